@@ -1,0 +1,50 @@
+#pragma once
+// The simulated phone's journal: everything the app does that a person would notice, with the virtual
+// time at which it happened. Tests assert on it; the headless main job prints it.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/device/Device.h"
+
+namespace sim {
+
+struct Entry {
+    device::Nanos t = 0;
+    std::string event;
+    std::vector<std::pair<std::string, device::Notice::Value>> fields;
+
+    double seconds() const { return device::toSeconds(t); }
+    // A field's value as text (strings as they stand, numbers in shortest form, lists joined by ", ").
+    std::string field(const std::string& name) const;
+    bool has(const std::string& name) const;
+};
+
+class Journal {
+public:
+    void add(Entry entry);
+    const std::vector<Entry>& entries() const { return entries_; }
+    void clear() { entries_.clear(); }
+
+    std::vector<Entry> all(const std::string& event) const;
+    std::size_t count(const std::string& event) const;
+    // The first entry of `event` at or after time `from`.
+    std::optional<Entry> first(const std::string& event, device::Nanos from = 0) const;
+    std::optional<Entry> last(const std::string& event) const;
+
+    // Called for every entry as it is added (the main job prints the journal live).
+    void setListener(std::function<void(const Entry&)> listener) { listener_ = std::move(listener); }
+
+private:
+    std::vector<Entry> entries_;
+    std::function<void(const Entry&)> listener_;
+};
+
+// One line of readable text: "12.345  event  key=value ...".
+std::string formatText(const Entry& entry);
+// One JSON object: {"t": 12.345, "event": "...", ...fields}.
+std::string formatJson(const Entry& entry);
+
+}  // namespace sim

@@ -1,0 +1,86 @@
+#include "devices/sim/SimDevice.h"
+
+#include <stdlib.h>
+
+#include <stdexcept>
+
+namespace sim {
+
+TemporaryFolder::TemporaryFolder() {
+    auto pattern = (std::filesystem::temp_directory_path() / "trelvo-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("could not create a temporary folder in " + pattern);
+    path_ = pattern;
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+SimDevice::SimDevice() : SimDevice(Options{}) {}
+SimDevice::SimDevice(Options options) : options_(std::move(options)) {}
+SimDevice::~SimDevice() = default;
+
+void SimDevice::advanceTo(device::Nanos t) {
+    if (t > now_) now_ = t;
+}
+
+void SimDevice::setAcceleration(device::Acceleration constant) {
+    acceleration_ = [constant](device::Nanos) { return constant; };
+}
+
+device::Acceleration SimDevice::accelerationAt(device::Nanos t) {
+    // Outside any feed the phone stands still and upright.
+    return acceleration_ ? acceleration_(t) : device::Acceleration{0, -1, 0};
+}
+
+void SimDevice::addLocationFix(device::Nanos at, const device::LocationFix& fix) {
+    if (onFix_) deliver(at, fix);
+    else pendingFixes_.emplace(at, fix);
+}
+
+void SimDevice::deliver(device::Nanos at, const device::LocationFix& fix) {
+    if (!queue_) throw std::logic_error("location fixes need a run loop attached to the device");
+    auto stamped = fix;
+    stamped.timestamp = std::max(at, now_);
+    queue_->deliverAt(stamped.timestamp, [this, stamped] {
+        if (onFix_) onFix_(stamped);
+    });
+}
+
+void SimDevice::startLocationUpdates(const std::string& purpose, std::function<void(const device::LocationFix&)> onFix) {
+    journal_.add({now_, "locationPrompt", {{"purpose", purpose}}});
+    if (!options_.locationPermission) return;
+    onFix_ = std::move(onFix);
+    auto pending = std::move(pendingFixes_);
+    pendingFixes_.clear();
+    for (auto& [at, fix] : pending) deliver(at, fix);
+}
+
+void SimDevice::stopLocationUpdates() { onFix_ = nullptr; }
+
+void SimDevice::playSound(const std::string& name, const std::vector<float>&, int) {
+    journal_.add({now_, "sound", {{"name", name}}});
+}
+
+void SimDevice::vibrate() { journal_.add({now_, "vibrate", {}}); }
+
+bool SimDevice::openURL(const std::string& url) {
+    journal_.add({now_, "openURL", {{"url", url}}});
+    return true;
+}
+
+void SimDevice::sendText(const std::vector<std::string>& recipients, const std::string& body) {
+    sent_.emplace_back(recipients, body);
+    journal_.add({now_, "textSent", {{"recipients", recipients}, {"body", body}}});
+}
+
+std::filesystem::path SimDevice::storageFolder() {
+    if (!options_.storageFolder.empty()) return options_.storageFolder;
+    if (!temporaryStorage_) temporaryStorage_ = std::make_unique<TemporaryFolder>();
+    return temporaryStorage_->path();
+}
+
+void SimDevice::notice(const device::Notice& notice) { journal_.add({now_, notice.event, notice.fields}); }
+
+}  // namespace sim

@@ -1,0 +1,98 @@
+#pragma once
+// The simulated phone: a virtual clock, sensors and an address book fed by test code or a scenario, and
+// the journal of everything the app does. Time moves only when the run loop advances it.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "devices/sim/Journal.h"
+#include "platform/device/Device.h"
+
+namespace sim {
+
+// A storage folder made for one run and removed with it.
+class TemporaryFolder {
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+class SimDevice final : public device::Device {
+public:
+    struct Options {
+        double screenWidth = 320, screenHeight = 480;
+        bool locationPermission = true;
+        bool canSendText = true;
+        // Empty: a temporary folder, removed with the device.
+        std::filesystem::path storageFolder;
+    };
+
+    SimDevice();
+    explicit SimDevice(Options options);
+    ~SimDevice() override;
+
+    Journal& journal() { return journal_; }
+    const Options& options() const { return options_; }
+
+    // Sensors, from test code or a scenario.
+    void setAcceleration(std::function<device::Acceleration(device::Nanos)> source) { acceleration_ = std::move(source); }
+    void setAcceleration(device::Acceleration constant);
+    // A fix delivered at time `at` once location updates run (fixes due earlier arrive when they start).
+    void addLocationFix(device::Nanos at, const device::LocationFix& fix);
+    bool locationUpdatesRunning() const { return static_cast<bool>(onFix_); }
+
+    void setCamera(std::shared_ptr<device::Camera> camera) { camera_ = std::move(camera); }
+    void setAddressBook(std::vector<device::Person> people) { addressBook_ = std::move(people); }
+    void setCanSendText(bool can) { options_.canSendText = can; }
+
+    // Messages handed over for sending, in order.
+    const std::vector<std::pair<std::vector<std::string>, std::string>>& sentTexts() const { return sent_; }
+
+    // device::Device
+    bool hasVirtualClock() const override { return true; }
+    device::Nanos now() const override { return now_; }
+    void waitUntil(device::Nanos deadline) override { advanceTo(deadline); }
+    void wake() override {}
+    void advanceTo(device::Nanos t) override;
+    void attach(device::InputQueue& queue) override { queue_ = &queue; }
+    double screenWidth() const override { return options_.screenWidth; }
+    double screenHeight() const override { return options_.screenHeight; }
+    device::Acceleration accelerationAt(device::Nanos t) override;
+    void startLocationUpdates(const std::string& purpose, std::function<void(const device::LocationFix&)> onFix) override;
+    void stopLocationUpdates() override;
+    void playSound(const std::string& name, const std::vector<float>& samples, int sampleRate) override;
+    void vibrate() override;
+    std::shared_ptr<device::Camera> defaultCamera() override { return camera_; }
+    std::vector<device::Person> addressBook() override { return addressBook_; }
+    bool openURL(const std::string& url) override;
+    bool canSendText() override { return options_.canSendText; }
+    void sendText(const std::vector<std::string>& recipients, const std::string& body) override;
+    std::filesystem::path storageFolder() override;
+    void notice(const device::Notice& notice) override;
+
+private:
+    void deliver(device::Nanos at, const device::LocationFix& fix);
+
+    Options options_;
+    Journal journal_;
+    device::Nanos now_ = 0;
+    device::InputQueue* queue_ = nullptr;
+    std::function<device::Acceleration(device::Nanos)> acceleration_;
+    std::multimap<device::Nanos, device::LocationFix> pendingFixes_;
+    std::function<void(const device::LocationFix&)> onFix_;
+    std::shared_ptr<device::Camera> camera_;
+    std::vector<device::Person> addressBook_;
+    std::vector<std::pair<std::vector<std::string>, std::string>> sent_;
+    std::unique_ptr<TemporaryFolder> temporaryStorage_;
+};
+
+}  // namespace sim

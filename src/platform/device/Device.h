@@ -1,0 +1,128 @@
+#pragma once
+// The one interface between the platform layer and a phone. The simulated phone (tests, the headless
+// main job) and real devices implement it; nothing above the platform layer sees it.
+//
+// Threads: every call comes from the main thread, except InputQueue::deliverAt, which a device may call
+// from any thread.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace device {
+
+// Time since launch in integer nanoseconds: exact, so repeating timers never drift.
+using Nanos = std::int64_t;
+constexpr Nanos kSecond = 1'000'000'000;
+
+constexpr Nanos fromSeconds(double seconds) { return static_cast<Nanos>(seconds * 1e9 + (seconds >= 0 ? 0.5 : -0.5)); }
+constexpr double toSeconds(Nanos t) { return static_cast<double>(t) / 1e9; }
+
+// Where a device delivers its asynchronous input; the platform's run loop implements it.
+class InputQueue {
+public:
+    virtual ~InputQueue() = default;
+    // Runs `event` on the main thread at `at` (or at once if that has passed). Thread-safe.
+    virtual void deliverAt(Nanos at, std::function<void()> event) = 0;
+};
+
+struct Acceleration {
+    double x = 0, y = 0, z = 0;  // g
+};
+
+struct LocationFix {
+    double latitude = 0, longitude = 0, altitude = 0;  // degrees, metres
+    double horizontalAccuracy = 0, verticalAccuracy = 0;  // metres; negative means invalid
+    double speed = -1;  // metres per second; negative means invalid
+    Nanos timestamp = 0;
+};
+
+struct Person {
+    std::optional<std::string> firstName, lastName;
+    std::vector<std::string> phones;
+};
+
+// A camera frame: premultiplied ARGB32, native endian, as Cairo's CAIRO_FORMAT_ARGB32.
+struct CameraFrame {
+    int width = 0, height = 0, stride = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+class Camera {
+public:
+    virtual ~Camera() = default;
+    virtual void start() = 0;  // may block; called off the main thread
+    virtual void stop() = 0;
+    virtual bool running() const = 0;
+    // The picture at time t, or none while the camera is not running.
+    virtual std::shared_ptr<const CameraFrame> frameAt(Nanos t) = 0;
+};
+
+// Something a person would notice that the platform layer shows or does: an alert, a screen presented,
+// the keyboard, the status bar, a log line, an announcement. The simulated phone journals these.
+struct Notice {
+    using Value = std::variant<std::string, double, bool, std::vector<std::string>>;
+    std::string event;
+    std::vector<std::pair<std::string, Value>> fields;
+};
+
+class Device {
+public:
+    virtual ~Device() = default;
+
+    // Time. A virtual clock jumps straight to the next event; a real one waits for it.
+    virtual bool hasVirtualClock() const = 0;
+    virtual Nanos now() const = 0;
+    // Real clocks only: sleep until `deadline` or until wake() is called from any thread.
+    virtual void waitUntil(Nanos deadline) = 0;
+    virtual void wake() = 0;
+    // Virtual clocks only: move time forward to t.
+    virtual void advanceTo(Nanos t) = 0;
+
+    // Connects the device's asynchronous input (location fixes, touches) to the run loop.
+    virtual void attach(InputQueue& queue) = 0;
+
+    // Screen size in points.
+    virtual double screenWidth() const = 0;
+    virtual double screenHeight() const = 0;
+
+    // Motion: the accelerometer's reading at time t.
+    virtual Acceleration accelerationAt(Nanos t) = 0;
+
+    // Location: asks the user once (the purpose is shown in the prompt); fixes then arrive through `onFix`
+    // on the attached queue. A refused permission delivers nothing.
+    virtual void startLocationUpdates(const std::string& purpose, std::function<void(const LocationFix&)> onFix) = 0;
+    virtual void stopLocationUpdates() = 0;
+
+    // Sound: plays decoded mono samples asynchronously; `name` is the resource it came from.
+    virtual void playSound(const std::string& name, const std::vector<float>& samples, int sampleRate) = 0;
+    virtual void vibrate() = 0;
+
+    // The default video camera, or none.
+    virtual std::shared_ptr<Camera> defaultCamera() = 0;
+
+    virtual std::vector<Person> addressBook() = 0;
+
+    // Telephony and text messages. openURL takes the URL as one value; it never passes through a shell.
+    virtual bool openURL(const std::string& url) = 0;
+    virtual bool canSendText() = 0;
+    virtual void sendText(const std::vector<std::string>& recipients, const std::string& body) = 0;
+
+    // Where the application may keep its files (the user-defaults store).
+    virtual std::filesystem::path storageFolder() = 0;
+
+    virtual void notice(const Notice& notice) = 0;
+};
+
+// The device the platform layer talks to. Installed once at start-up (or by a test fixture).
+Device& current();
+bool installed();
+void install(std::shared_ptr<Device> device);
+void uninstall();
+
+}  // namespace device

@@ -1,0 +1,57 @@
+#include "platform/foundation/Timer.h"
+
+namespace foundation {
+
+struct Timer::Private {};
+
+std::shared_ptr<Timer> Timer::scheduledTimer(double intervalSeconds, std::shared_ptr<void> target,
+                                             std::function<void()> fire, bool repeats) {
+    auto interval = device::fromSeconds(intervalSeconds);
+    if (interval <= 0) interval = 1;  // a zero interval would starve the loop
+    auto timer = std::make_shared<Timer>(Private{}, interval, std::move(target), std::move(fire), repeats);
+    timer->arm();
+    return timer;
+}
+
+Timer::Timer(Private, Nanos interval, std::shared_ptr<void> target, std::function<void()> fire, bool repeats)
+    : interval_(interval), start_(RunLoop::main().now()), target_(std::move(target)), fire_(std::move(fire)),
+      repeats_(repeats) {}
+
+Timer::~Timer() = default;
+
+void Timer::arm() {
+    // The pending event holds the timer, so a scheduled timer lives until it is invalidated.
+    pending_ = RunLoop::main().schedule(start_ + (fires_ + 1) * interval_, [self = shared_from_this()] { self->fired(); });
+}
+
+void Timer::fired() {
+    pending_ = 0;
+    if (!valid_) return;
+    ++fires_;
+    if (repeats_) arm();
+    auto keep = shared_from_this();
+    auto keepTarget = target_;  // the target must outlive a callback that invalidates the timer
+    firing_ = true;
+    fire_();
+    firing_ = false;
+    if (!repeats_) invalidate();
+    if (!valid_) fire_ = nullptr;
+}
+
+void Timer::invalidate() {
+    if (!valid_) return;
+    valid_ = false;
+    if (pending_ && RunLoop::hasMain()) RunLoop::main().cancel(pending_);
+    pending_ = 0;
+    target_.reset();
+    // From inside the callback, the callback is released once it has returned (see fired()).
+    if (!firing_) fire_ = nullptr;
+}
+
+void performAfterDelay(std::shared_ptr<void> receiver, double delaySeconds, std::function<void()> call) {
+    auto& loop = RunLoop::main();
+    loop.schedule(loop.now() + device::fromSeconds(delaySeconds),
+                  [receiver = std::move(receiver), call = std::move(call)] { call(); });
+}
+
+}  // namespace foundation

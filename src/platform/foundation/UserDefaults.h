@@ -1,0 +1,39 @@
+#pragma once
+// The user-defaults store: strings keyed by strings that survive restarts, kept as a JSON object in the
+// device's storage folder.
+//
+// Writes are atomic (temporary file, flush, rename over the old one) with mode 0600. A store that cannot
+// be read is moved aside (never overwritten) and reported in the log; the store then starts empty.
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace foundation {
+
+class UserDefaults {
+public:
+    // The store of the installed device's storage folder.
+    static UserDefaults& standardUserDefaults();
+    // Forgets the shared instance (a new device, or a test fixture).
+    static void resetStandardUserDefaults();
+
+    explicit UserDefaults(std::filesystem::path file);
+
+    std::optional<std::string> valueForKey(const std::string& key) const;
+    void setValueForKey(const std::string& value, const std::string& key);
+    // Writes the store out at once; false when that failed (the reason goes to the log).
+    bool synchronize();
+
+    const std::filesystem::path& file() const { return file_; }
+
+private:
+    void load();
+
+    std::filesystem::path file_;
+    std::map<std::string, std::string> values_;
+    bool dirty_ = false;
+};
+
+}  // namespace foundation

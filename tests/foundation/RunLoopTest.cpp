@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/foundation/Timer.h"
+#include "support/SimPhone.h"
+
+using device::fromSeconds;
+using foundation::Timer;
+
+namespace {
+
+struct Target {
+    std::vector<device::Nanos> fires;
+};
+
+TEST(RunLoop, EventsAtTheSameInstantRunInSchedulingOrder) {
+    testing_support::SimPhone phone;
+    std::vector<int> order;
+    phone.loop().schedule(fromSeconds(1), [&] { order.push_back(1); });
+    phone.loop().schedule(fromSeconds(0.5), [&] { order.push_back(0); });
+    phone.loop().schedule(fromSeconds(1), [&] { order.push_back(2); });
+    phone.runUntil(2);
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(phone.now(), fromSeconds(2));
+}
+
+TEST(Timer, FiresOnAnExactGridWithoutDrift) {
+    testing_support::SimPhone phone;
+    phone.runUntil(0.013);  // an arbitrary start
+    auto target = std::make_shared<Target>();
+    auto timer = Timer::scheduledTimer(0.04, target, [&phone, t = target.get()] { t->fires.push_back(phone.now()); });
+    phone.runFor(1000.0);
+    ASSERT_EQ(target->fires.size(), 25000u);
+    EXPECT_EQ(target->fires.front(), fromSeconds(0.013) + fromSeconds(0.04));
+    EXPECT_EQ(target->fires.back(), fromSeconds(0.013) + 25000 * fromSeconds(0.04));
+    timer->invalidate();
+}
+
+TEST(Timer, InvalidateFromInsideItsCallbackStopsItAndReleasesTheTarget) {
+    testing_support::SimPhone phone;
+    auto target = std::make_shared<Target>();
+    std::weak_ptr<Target> watch = target;
+    std::shared_ptr<Timer> timer;
+    timer = Timer::scheduledTimer(0.04, target, [&, t = target.get()] {
+        t->fires.push_back(phone.now());
+        if (t->fires.size() == 3) timer->invalidate();
+    });
+    Target* raw = target.get();
+    target.reset();
+    EXPECT_FALSE(watch.expired()) << "a scheduled timer holds its target";
+    phone.runFor(1.0);
+    EXPECT_TRUE(watch.expired()) << "an invalidated timer lets its target go";
+    EXPECT_FALSE(timer->isValid());
+    (void)raw;
+}
+
+TEST(Timer, InvalidatedTimerNeverFiresAgain) {
+    testing_support::SimPhone phone;
+    int fires = 0;
+    auto timer = Timer::scheduledTimer(0.04, nullptr, [&] { ++fires; });
+    phone.runFor(0.1);
+    timer->invalidate();
+    phone.runFor(1.0);
+    EXPECT_EQ(fires, 2);
+    EXPECT_EQ(phone.loop().pendingCount(), 0u);
+}
+
+TEST(DelayedCall, RunsOnceAfterTheDelayAndHoldsItsReceiverUntilThen) {
+    testing_support::SimPhone phone;
+    auto receiver = std::make_shared<Target>();
+    std::weak_ptr<Target> watch = receiver;
+    foundation::performAfterDelay(receiver, 0.5, [&phone, r = receiver.get()] { r->fires.push_back(phone.now()); });
+    Target* raw = receiver.get();
+    receiver.reset();
+    phone.runFor(0.4999);
+    ASSERT_FALSE(watch.expired());
+    EXPECT_TRUE(raw->fires.empty());
+    auto keep = watch.lock();
+    phone.runFor(1.0);
+    EXPECT_EQ(keep->fires, (std::vector<device::Nanos>{fromSeconds(0.5)}));
+}
+
+}  // namespace

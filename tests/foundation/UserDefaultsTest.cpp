@@ -1,0 +1,59 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "platform/foundation/UserDefaults.h"
+#include "support/SimPhone.h"
+
+namespace {
+
+using foundation::UserDefaults;
+
+class UserDefaultsTest : public ::testing::Test {
+protected:
+    sim::TemporaryFolder folder;
+    std::filesystem::path file() const { return folder.path() / "user-defaults.json"; }
+};
+
+TEST_F(UserDefaultsTest, ValuesSurviveARestartExactly) {
+    {
+        UserDefaults store(file());
+        EXPECT_FALSE(store.valueForKey("contact"));
+        store.setValueForKey("", "contact");
+        store.setValueForKey("line one\nline two \"quoted\"", "message");
+        ASSERT_TRUE(store.synchronize());
+    }
+    UserDefaults again(file());
+    EXPECT_EQ(again.valueForKey("contact"), std::optional<std::string>(""));
+    EXPECT_EQ(again.valueForKey("message"), std::optional<std::string>("line one\nline two \"quoted\""));
+    EXPECT_FALSE(again.valueForKey("Contact")) << "keys compare case and all";
+}
+
+TEST_F(UserDefaultsTest, StoreFileIsPrivateToTheUser) {
+    UserDefaults store(file());
+    store.setValueForKey("5550123", "contact");
+    ASSERT_TRUE(store.synchronize());
+    struct stat st {};
+    ASSERT_EQ(::stat(file().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_FALSE(std::filesystem::exists(file().string() + ".tmp"));
+}
+
+TEST_F(UserDefaultsTest, UnreadableStoreIsKeptAsideAndReported) {
+    testing_support::SimPhone phone;
+    { std::ofstream(file()) << "{ not json"; }
+    UserDefaults store(file());
+    EXPECT_FALSE(store.valueForKey("contact"));
+    EXPECT_TRUE(std::filesystem::exists(file().string() + ".unreadable"));
+    ASSERT_EQ(phone.journal().count("log"), 1u);
+    EXPECT_NE(phone.journal().last("log")->field("line").find("could not be read"), std::string::npos);
+
+    store.setValueForKey("1", "contact");
+    ASSERT_TRUE(store.synchronize());
+    std::ifstream kept(file().string() + ".unreadable");
+    std::string text((std::istreambuf_iterator<char>(kept)), {});
+    EXPECT_EQ(text, "{ not json") << "the unreadable store must never be overwritten";
+}
+
+}  // namespace
