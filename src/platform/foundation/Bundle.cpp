@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/foundation/URL.h"
+
 #ifndef TRELVO_DEFAULT_RESOURCE_DIR
 #define TRELVO_DEFAULT_RESOURCE_DIR "resources"
 #endif
@@ -22,6 +24,11 @@ std::optional<std::filesystem::path> Bundle::pathForResource(const std::string& 
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
     return path;
+}
+
+std::shared_ptr<URL> Bundle::URLForResource(const std::string& name, const std::string& extension) const {
+    const auto path = pathForResource(name, extension);
+    return path ? URL::fileURLWithPath(*path) : nullptr;
 }
 
 }  // namespace foundation

@@ -1,0 +1,36 @@
+#pragma once
+// System sounds: short sound files decoded once and played on request, plus the vibration pseudo-sound.
+//
+// A created sound lives for the rest of the process; identifiers are never reused. Everything here runs on
+// the main thread. Playing returns at once: the device plays the samples by itself and calls nothing back.
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/foundation/URL.h"
+
+namespace audio {
+
+using SystemSoundID = std::uint32_t;
+using OSStatus = std::int32_t;
+
+// Playing this identifier makes the phone vibrate briefly.
+constexpr SystemSoundID kSystemSoundID_Vibrate = 4095;
+
+constexpr OSStatus kAudioServicesNoError = 0;
+// No URL, a URL that is not a file, or no slot for the identifier.
+constexpr OSStatus kAudioServicesSystemSoundUnspecifiedError = -1500;
+// The file could not be opened or decoded.
+constexpr OSStatus kAudioFileUnspecifiedError = 0x7768743F;  // 'wht?'
+
+// Decodes the sound file at `url` (mixed down to mono) and writes a new identifier into *outID. On failure
+// *outID is left as it was and a non-zero status comes back.
+OSStatus AudioServicesCreateSystemSoundID(const std::shared_ptr<foundation::URL>& url, SystemSoundID* outID);
+
+// Starts the sound and returns. kSystemSoundID_Vibrate vibrates; 0 and unknown identifiers do nothing.
+void AudioServicesPlaySystemSound(SystemSoundID id);
+
+// Forgets every created sound and starts identifiers afresh (test fixtures only).
+void resetSystemSounds();
+
+}  // namespace audio

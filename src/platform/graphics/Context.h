@@ -1,0 +1,124 @@
+#pragma once
+// A drawing context over a Cairo surface, with the calls of CoreGraphics: a graphics state stack, paths of
+// straight segments and rounded rectangles, clipping, fills and dashed strokes, linear gradients, images,
+// transparency layers and blurred shadows. Coordinates are points, y down; the transform maps them to pixels.
+//
+// Main thread only. A Context draws into a surface it holds a reference to; it never outlives its use.
+#include "platform/graphics/CairoHandles.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Geometry.h"
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+namespace graphics {
+
+class Gradient;
+class Image;
+
+// Options of drawLinearGradient: without them the gradient stops at its two end points.
+enum GradientDrawingOptions : int {
+    kGradientDrawsBeforeStartLocation = 1,  // the first colour continues before the start point
+    kGradientDrawsAfterEndLocation = 2,     // the last colour continues after the end point
+};
+
+class Context {
+public:
+    // Draws into `target` (ARGB32 image surfaces are what the rest of the layer uses).
+    explicit Context(cairo_surface_t* target);
+    Context(const Context&) = delete;
+    Context& operator=(const Context&) = delete;
+
+    // Graphics state: transform, clip, colours, line width and dashes. Unbalanced restores are ignored.
+    void saveGState();
+    void restoreGState();
+
+    void concatCTM(const AffineTransform& transform);
+    void translate(float x, float y);
+    void scale(float sx, float sy);
+    void rotate(float radians);
+    AffineTransform currentTransform() const;
+
+    // The current path. Non-finite coordinates are dropped, so a bad value cannot poison the context.
+    void beginPath();
+    void moveToPoint(float x, float y);
+    void addLineToPoint(float x, float y);
+    void closePath();
+    void addRect(Rect rect);
+    void addRoundedRect(Rect rect, float radius);  // radius clamped to half the shorter side
+
+    // Intersects the clip with the current path (open figures closed, non-zero winding) and empties the path.
+    void clip();
+    void clipToRect(Rect rect);
+    void clipToRoundedRect(Rect rect, float radius);
+
+    void setFillColor(const Color& color);
+    void setStrokeColor(const Color& color);
+    void setLineWidth(float width);
+    // `count` lengths, alternately drawn and left out, starting `phase` points into the pattern. No lengths, or
+    // lengths that are negative or all zero, give a solid line.
+    void setLineDash(float phase, const float* lengths, std::size_t count);
+
+    void fillPath();    // with the fill colour, non-zero winding; empties the path
+    void strokePath();  // with the stroke colour, line width and dashes; empties the path
+    void fillRect(Rect rect);
+    void fillRect(Rect rect, const Color& color);
+    void clearRect(Rect rect);  // makes the pixels transparent
+    // A border of `width` lying inside `rect`, as a layer's border does.
+    void strokeRoundedRect(Rect rect, float radius, float width, const Color& color);
+
+    // Fills the clip with a linear gradient from `start` to `end`, extended beyond them as `options` asks.
+    void drawLinearGradient(const Gradient& gradient, Point start, Point end, int options);
+
+    // The image scaled into `dest` (bilinear).
+    void drawImage(const Image& image, Rect dest, double alpha = 1.0);
+    // The image scaled to cover all of `dest`, centred, keeping its aspect ratio, and cropped to `dest`.
+    void drawImageAspectFill(const Image& image, Rect dest);
+
+    // Everything drawn between the two calls is composited at once with the given opacity.
+    void beginTransparencyLayer();
+    void endTransparencyLayer(double alpha);
+
+    // The blurred shadow of `content` (drawn at the origin with its size in points) shaped by its alpha,
+    // displaced by `offset`, in `color` at `opacity`. The blur approximates a Gaussian of sigma blurRadius / 2.
+    void drawShadowOf(const Image& content, Point offset, float blurRadius, Color color, double opacity);
+
+    // Direct access for drawing the layer offers no call for. Counts as drawing (see willDraw).
+    cairo_t* cairo();
+
+private:
+    friend class ImageContext;
+    friend class Font;
+
+    struct PaintState {
+        Color fill = Color::blackColor();
+        Color stroke = Color::blackColor();
+        bool layer = false;  // pushed by beginTransparencyLayer rather than saveGState
+    };
+
+    // Called before anything touches the target's pixels: an image still sharing them gets its own copy first.
+    void willDraw();
+    void shareTargetWith(const std::shared_ptr<Image>& image) { sharedTarget_ = image; }
+    std::shared_ptr<Image> sharedTarget() const { return sharedTarget_.lock(); }
+    void setSourceColor(const Color& color);
+
+    CairoHandle cr_;
+    PaintState state_;
+    std::vector<PaintState> saved_;
+    std::weak_ptr<Image> sharedTarget_;
+};
+
+// Saves the graphics state and restores it when it goes out of scope.
+class StateSaver {
+public:
+    explicit StateSaver(Context& context) : context_(context) { context_.saveGState(); }
+    ~StateSaver() { context_.restoreGState(); }
+    StateSaver(const StateSaver&) = delete;
+    StateSaver& operator=(const StateSaver&) = delete;
+
+private:
+    Context& context_;
+};
+
+}  // namespace graphics

@@ -1,0 +1,52 @@
+#pragma once
+// A picture: premultiplied ARGB32 pixels in a Cairo image surface, with a scale (pixels per point).
+// Images are shared (std::shared_ptr) and their pixels do not change once handed out.
+#include "platform/graphics/CairoHandles.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Geometry.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace graphics {
+
+class Image {
+    struct Key {};  // keeps construction to the factories below
+
+public:
+    Image(Key, SurfaceHandle surface, double scale);
+
+    // A resource image by its full file name ("level.3.png"), loaded once and cached. A "name@2x.png"
+    // next to it is preferred, at scale 2. nullptr when there is no such resource or it cannot be read.
+    static std::shared_ptr<Image> imageNamed(const std::string& name);
+    // nullptr when the file is missing or not a PNG.
+    static std::shared_ptr<Image> fromPNG(const std::filesystem::path& path, double scale = 1.0);
+    // Transparent pixels; nullptr for a size Cairo cannot allocate.
+    static std::shared_ptr<Image> create(int pixelWidth, int pixelHeight, double scale = 1.0);
+    // A copy of premultiplied native-endian ARGB32 rows (stride in bytes), such as a camera frame.
+    static std::shared_ptr<Image> fromARGB32(int pixelWidth, int pixelHeight, int stride, const std::uint32_t* pixels,
+                                             double scale = 1.0);
+
+    [[nodiscard]] bool writePNG(const std::filesystem::path& path) const;
+
+    Size size() const;  // in points: pixels / scale
+    double scale() const { return scale_; }
+    int pixelWidth() const;
+    int pixelHeight() const;
+    cairo_surface_t* cairoSurface() const { return surface_.get(); }
+    // The pixel's colour, not premultiplied; transparent outside the image.
+    Color pixelAt(int x, int y) const;
+
+private:
+    friend class Context;
+    friend class ImageContext;
+    // Gives this image a private copy of its pixels, so the surface it shared can be drawn on again.
+    void detachFromSharedSurface();
+
+    SurfaceHandle surface_;
+    double scale_;
+};
+
+}  // namespace graphics

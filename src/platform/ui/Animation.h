@@ -1,0 +1,55 @@
+#pragma once
+// View animations over virtual or real time, as the platform's block animations work: inside
+// animateWithDuration's `animations` block, changes to a view's centre, frame, transform and alpha are
+// recorded as animations; the model value changes at once and the presentation value follows.
+// The completion runs once every animation of the block has ended, whether it finished (true) or was
+// interrupted by a later animation of the same property (false).
+
+#include <functional>
+#include <memory>
+
+#include "platform/device/Device.h"
+
+namespace ui {
+
+enum AnimationCurve : int {
+    kAnimationCurveEaseInOut = 0,
+    kAnimationCurveEaseIn = 1,
+    kAnimationCurveEaseOut = 2,
+    kAnimationCurveLinear = 3,
+};
+
+void animateWithDuration(double duration, std::function<void()> animations,
+                         std::function<void(bool finished)> completion = {});
+void animateWithDuration(double duration, double delay, int curve, std::function<void()> animations,
+                         std::function<void(bool finished)> completion = {});
+// Inside an animation block: the timing curve of the block's animations.
+void setAnimationCurve(int curve);
+
+// The eased progress (0..1) of a curve at linear progress t (0..1).
+double easedProgress(int curve, double t);
+
+namespace detail {
+struct Transaction {
+    device::Nanos start = 0;
+    device::Nanos duration = 0;
+    int curve = kAnimationCurveEaseInOut;
+    int pending = 0;
+    bool interrupted = false;
+    std::function<void(bool)> completion;
+};
+// The block being recorded, or none.
+Transaction* currentTransaction();
+std::shared_ptr<Transaction> currentTransactionShared();
+
+// One animated property of a view: up to six numbers interpolated from `from` to `to`.
+struct PropertyAnimation {
+    std::shared_ptr<Transaction> transaction;
+    double from[6] = {};
+    double to[6] = {};
+    // The value at time `now`; false once the animation has ended (the model value then holds).
+    bool valueAt(device::Nanos now, int count, double* out) const;
+};
+}  // namespace detail
+
+}  // namespace ui

@@ -1,0 +1,93 @@
+#pragma once
+// The application object: the application delegate, the key window, the status bar, alerts, opening
+// URLs, and the routing of the user's touches and turns of the phone.
+//
+// One exists per launch (sharedApplication); tests start each case with reset().
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/graphics/Geometry.h"
+
+namespace foundation {
+class URL;
+}
+
+namespace ui {
+
+class AlertView;
+class Application;
+class View;
+class Window;
+
+struct LaunchOptions {};
+
+class ApplicationDelegate {
+public:
+    virtual ~ApplicationDelegate() = default;
+    virtual bool applicationDidFinishLaunchingWithOptions(Application&, const LaunchOptions&) { return true; }
+    virtual void applicationWillResignActive(Application&) {}
+    virtual void applicationDidEnterBackground(Application&) {}
+    virtual void applicationWillEnterForeground(Application&) {}
+    virtual void applicationDidBecomeActive(Application&) {}
+    virtual void applicationWillTerminate(Application&) {}
+};
+
+class Application {
+public:
+    static Application& sharedApplication();
+    // Forgets the application of the previous launch (test fixtures, a new simulated run).
+    static void reset();
+
+    // Creates the delegate's world: calls its launch callback and returns what it answered.
+    bool launch(std::shared_ptr<ApplicationDelegate> delegate);
+    const std::shared_ptr<ApplicationDelegate>& delegate() const { return delegate_; }
+
+    std::shared_ptr<Window> keyWindow() const { return keyWindow_.lock(); }
+    void setKeyWindow(std::shared_ptr<Window> window) { keyWindow_ = window; }
+
+    // Hands the URL to the device (the phone service for "tel:"); false when it could not be opened.
+    bool openURL(const std::shared_ptr<foundation::URL>& url);
+
+    bool isStatusBarHidden() const { return statusBarHidden_; }
+    // animation: 0 none, 1 fade, 2 slide.
+    void setStatusBarHiddenWithAnimation(bool hidden, int animation);
+
+    // Alerts show one at a time: a later one waits until the one on screen is closed.
+    void enqueueAlert(std::shared_ptr<AlertView> alert);
+    std::shared_ptr<AlertView> visibleAlert() const { return alerts_.empty() ? nullptr : alerts_.front(); }
+    void alertDidDismiss(const AlertView& alert);
+    // The window alerts are drawn in, above the key window; empty while no alert shows.
+    std::shared_ptr<Window> alertWindow() const { return alerts_.empty() ? nullptr : alertWindow_; }
+
+    // The user's input. Points are in window coordinates (screen points).
+    // A tap goes to the alert on screen if there is one, else to the front-most view that takes touches.
+    // Returns the view that received it, or none.
+    std::shared_ptr<View> tap(graphics::Point point);
+    void setDeviceOrientation(int orientation);
+    int interfaceOrientation() const { return interfaceOrientation_; }
+
+    // The view that has the keyboard, if any.
+    std::shared_ptr<View> firstResponder() const { return firstResponder_.lock(); }
+    void setFirstResponder(const std::shared_ptr<View>& view);
+
+private:
+    Application() = default;
+    void showFrontAlert();
+
+    std::shared_ptr<ApplicationDelegate> delegate_;
+    std::weak_ptr<Window> keyWindow_;
+    bool statusBarHidden_ = true;  // the launch settings hide the status bar
+    std::deque<std::shared_ptr<AlertView>> alerts_;
+    std::shared_ptr<Window> alertWindow_;
+    int interfaceOrientation_ = 1;
+    std::weak_ptr<View> firstResponder_;
+};
+
+// Launches the application with the delegate `makeDelegate` creates and runs the main run loop until
+// it is stopped; returns the process's exit status.
+int ApplicationMain(int argc, char** argv, const std::function<std::shared_ptr<ApplicationDelegate>()>& makeDelegate);
+
+}  // namespace ui

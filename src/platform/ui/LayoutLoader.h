@@ -1,0 +1,27 @@
+#pragma once
+// Screen layouts: data files named after the layout (resources/layouts/NAME.json) that describe a
+// screen's views (type, frame in points, texts, fonts, colours, images), the outlet each binds to and
+// the operation each control sends. Frames may be given relative to the screen's edges, so one layout
+// adapts to every screen size.
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace ui {
+
+class View;
+class ViewController;
+
+// A layout that cannot be loaded; the message names the file and the key at fault.
+class LayoutError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Builds the layout's view tree, binds every outlet and action of `owner`, and returns the root view.
+// Throws LayoutError for a missing file, bad JSON, an unknown or missing outlet or action, or a view of
+// the wrong type for its outlet.
+std::shared_ptr<View> loadLayout(const std::string& name, ViewController& owner);
+
+}  // namespace ui
