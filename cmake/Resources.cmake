@@ -5,7 +5,9 @@ target_link_libraries(make_images PRIVATE PkgConfig::CAIRO)
 add_executable(make_sounds tools/make_sounds.cpp)
 target_link_libraries(make_sounds PRIVATE PkgConfig::SNDFILE)
 
-set(GENERATED_IMAGES cross.png level.0.png level.1.png level.2.png level.3.png level.4.png)
+set(GENERATED_IMAGES cross.png level.0.png level.1.png level.2.png level.3.png level.4.png indicator.png)
+list(TRANSFORM GENERATED_IMAGES REPLACE "\\.png$" "@2x.png" OUTPUT_VARIABLE RETINA_IMAGES)
+list(APPEND GENERATED_IMAGES ${RETINA_IMAGES})
 list(TRANSFORM GENERATED_IMAGES PREPEND ${TRELVO_RESOURCE_DIR}/ OUTPUT_VARIABLE IMAGE_OUTPUTS)
 add_custom_command(OUTPUT ${IMAGE_OUTPUTS}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${TRELVO_RESOURCE_DIR}

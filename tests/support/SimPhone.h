@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "devices/sim/SimDevice.h"
+#include "platform/audio/SystemSound.h"
+#include "platform/motion/Accelerometer.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 
@@ -15,9 +17,13 @@ public:
         : device_(std::make_shared<sim::SimDevice>(std::move(options))) {
         device::install(device_);
         foundation::UserDefaults::resetStandardUserDefaults();
+        motion::Accelerometer::resetShared();
+        audio::resetSystemSounds();
         loop_ = std::make_unique<foundation::RunLoop>(*device_);
     }
     ~SimPhone() {
+        motion::Accelerometer::resetShared();
+        audio::resetSystemSounds();
         loop_.reset();
         foundation::UserDefaults::resetStandardUserDefaults();
         device::uninstall();

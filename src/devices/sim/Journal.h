@@ -25,6 +25,8 @@ struct Entry {
 class Journal {
 public:
     void add(Entry entry);
+    // Replaces the last entry (coalescing changes made at one instant); the listener is not told again.
+    void replaceLast(Entry entry) { entries_.back() = std::move(entry); }
     const std::vector<Entry>& entries() const { return entries_; }
     void clear() { entries_.clear(); }
 

@@ -26,7 +26,7 @@ bool RunLoop::hasMain() { return mainLoop != nullptr; }
 
 RunLoop::EventId RunLoop::schedule(Nanos at, std::function<void()> event) {
     std::lock_guard lock(mutex_);
-    const EventId id = nextId_++;
+    const EventId id = nextId_.fetch_add(1);
     order_.insert({at, id});
     events_.emplace(id, Pending{at, std::move(event)});
     return id;

@@ -6,6 +6,7 @@
 //
 // Only deliverAt() may be called from other threads; everything else belongs to the main thread.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -67,7 +68,8 @@ private:
         std::function<void()> fn;
     };
     std::unordered_map<EventId, Pending> events_;
-    EventId nextId_ = 1;
+    // Ids are unique across loops, so a stale id never cancels another loop's event.
+    static inline std::atomic<EventId> nextId_{1};
     bool stopped_ = false;
 };
 

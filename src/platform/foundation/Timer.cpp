@@ -14,14 +14,14 @@ std::shared_ptr<Timer> Timer::scheduledTimer(double intervalSeconds, std::shared
 }
 
 Timer::Timer(Private, Nanos interval, std::shared_ptr<void> target, std::function<void()> fire, bool repeats)
-    : interval_(interval), start_(RunLoop::main().now()), target_(std::move(target)), fire_(std::move(fire)),
+    : loop_(&RunLoop::main()), interval_(interval), start_(RunLoop::main().now()), target_(std::move(target)), fire_(std::move(fire)),
       repeats_(repeats) {}
 
 Timer::~Timer() = default;
 
 void Timer::arm() {
     // The pending event holds the timer, so a scheduled timer lives until it is invalidated.
-    pending_ = RunLoop::main().schedule(start_ + (fires_ + 1) * interval_, [self = shared_from_this()] { self->fired(); });
+    pending_ = loop_->schedule(start_ + (fires_ + 1) * interval_, [self = shared_from_this()] { self->fired(); });
 }
 
 void Timer::fired() {
@@ -41,7 +41,8 @@ void Timer::fired() {
 void Timer::invalidate() {
     if (!valid_) return;
     valid_ = false;
-    if (pending_ && RunLoop::hasMain()) RunLoop::main().cancel(pending_);
+    // A timer that outlived its run loop must not cancel an unrelated event of a later loop.
+    if (pending_ && RunLoop::hasMain() && &RunLoop::main() == loop_) loop_->cancel(pending_);
     pending_ = 0;
     target_.reset();
     // From inside the callback, the callback is released once it has returned (see fired()).

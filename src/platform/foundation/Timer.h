@@ -31,6 +31,7 @@ private:
     void arm();
     void fired();
 
+    RunLoop* loop_;
     Nanos interval_;
     Nanos start_;
     std::int64_t fires_ = 0;

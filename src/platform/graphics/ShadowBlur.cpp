@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 #include <vector>
 
 namespace graphics {
@@ -10,7 +11,7 @@ namespace graphics {
 BoxWidths boxWidthsForSigma(double sigma) {
     // d = floor(sigma * 3 * sqrt(2 pi) / 4 + 0.5); odd d: three centred boxes of d; even d: two boxes of d,
     // the first shifted left, the second right, and a centred one of d + 1.
-    const int d = std::max(0, static_cast<int>(std::floor(sigma * 3.0 * std::sqrt(2.0 * M_PI) / 4.0 + 0.5)));
+    const int d = std::max(0, static_cast<int>(std::floor(sigma * 3.0 * std::sqrt(2.0 * std::numbers::pi) / 4.0 + 0.5)));
     if (d % 2 == 1) return {{d, d, d}, {0, 0, 0}};
     return {{d, d, d + 1}, {-1, 1, 0}};
 }

@@ -1,0 +1,313 @@
+#include "platform/graphics/Context.h"
+
+#include "platform/graphics/Gradient.h"
+#include "platform/graphics/Image.h"
+#include "platform/graphics/ShadowBlur.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace graphics {
+
+namespace {
+
+bool finite(float a, float b) { return std::isfinite(a) && std::isfinite(b); }
+
+void appendRoundedRect(cairo_t* cr, Rect r, double radius) {
+    radius = std::clamp(radius, 0.0, std::min<double>(r.width(), r.height()) / 2);
+    if (radius <= 0) {
+        cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height());
+        return;
+    }
+    constexpr double quarter = std::numbers::pi / 2;
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, r.maxX() - radius, r.minY() + radius, radius, -quarter, 0);
+    cairo_arc(cr, r.maxX() - radius, r.maxY() - radius, radius, 0, quarter);
+    cairo_arc(cr, r.minX() + radius, r.maxY() - radius, radius, quarter, 2 * quarter);
+    cairo_arc(cr, r.minX() + radius, r.minY() + radius, radius, 2 * quarter, 3 * quarter);
+    cairo_close_path(cr);
+}
+
+bool drawable(Rect r) { return r.width() > 0 && r.height() > 0 && finite(r.minX(), r.minY()) && finite(r.width(), r.height()); }
+
+// The image as a source mapping its whole picture onto `dest`, bilinear and padded at the edges (pixman's
+// fast path, and crisp borders once the fill is limited to `dest`).
+void setImageSource(cairo_t* cr, const Image& image, double x, double y, double sx, double sy) {
+    cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image.cairoSurface());
+    cairo_matrix_t m;
+    cairo_matrix_init_scale(&m, 1.0 / sx, 1.0 / sy);  // user space -> image pixels
+    cairo_matrix_translate(&m, -x, -y);
+    cairo_pattern_set_matrix(pattern, &m);
+    cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+    cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+    cairo_set_source(cr, pattern);
+    cairo_pattern_destroy(pattern);
+}
+
+}  // namespace
+
+Context::Context(cairo_surface_t* target) : cr_(cairo_create(target)) {
+    cairo_set_fill_rule(cr_.get(), CAIRO_FILL_RULE_WINDING);
+    cairo_set_line_width(cr_.get(), 1.0);
+}
+
+void Context::willDraw() {
+    if (sharedTarget_.expired()) return;
+    if (auto image = sharedTarget_.lock()) image->detachFromSharedSurface();
+    sharedTarget_.reset();
+}
+
+void Context::setSourceColor(const Color& c) { cairo_set_source_rgba(cr_.get(), c.red, c.green, c.blue, c.alpha); }
+
+void Context::saveGState() {
+    saved_.push_back(state_);
+    cairo_save(cr_.get());
+}
+
+void Context::restoreGState() {
+    if (saved_.empty() || saved_.back().layer) return;
+    state_ = saved_.back();
+    saved_.pop_back();
+    cairo_restore(cr_.get());
+}
+
+void Context::concatCTM(const AffineTransform& t) {
+    cairo_matrix_t m;
+    cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    // A singular matrix would put Cairo into an error state for good.
+    if (cairo_matrix_invert(&m) != CAIRO_STATUS_SUCCESS) return;
+    cairo_matrix_init(&m, t.a, t.b, t.c, t.d, t.tx, t.ty);
+    cairo_transform(cr_.get(), &m);
+}
+
+void Context::translate(float x, float y) {
+    if (finite(x, y)) cairo_translate(cr_.get(), x, y);
+}
+
+void Context::scale(float sx, float sy) {
+    if (finite(sx, sy) && sx != 0 && sy != 0) cairo_scale(cr_.get(), sx, sy);
+}
+
+void Context::rotate(float radians) {
+    if (std::isfinite(radians)) cairo_rotate(cr_.get(), radians);
+}
+
+AffineTransform Context::currentTransform() const {
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_.get(), &m);
+    return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
+}
+
+void Context::beginPath() { cairo_new_path(cr_.get()); }
+
+void Context::moveToPoint(float x, float y) {
+    if (finite(x, y)) cairo_move_to(cr_.get(), x, y);
+}
+
+void Context::addLineToPoint(float x, float y) {
+    if (finite(x, y)) cairo_line_to(cr_.get(), x, y);
+}
+
+void Context::closePath() { cairo_close_path(cr_.get()); }
+
+void Context::addRect(Rect r) {
+    if (drawable(r)) cairo_rectangle(cr_.get(), r.minX(), r.minY(), r.width(), r.height());
+}
+
+void Context::addRoundedRect(Rect r, float radius) {
+    if (drawable(r)) appendRoundedRect(cr_.get(), r, std::isfinite(radius) ? radius : 0);
+}
+
+void Context::clip() {
+    // Cairo closes open sub-paths when it fills or clips, as CoreGraphics does.
+    cairo_set_fill_rule(cr_.get(), CAIRO_FILL_RULE_WINDING);
+    cairo_clip(cr_.get());
+}
+
+void Context::clipToRect(Rect r) {
+    cairo_new_path(cr_.get());
+    if (drawable(r)) cairo_rectangle(cr_.get(), r.minX(), r.minY(), r.width(), r.height());
+    cairo_clip(cr_.get());  // an empty path clips everything away
+}
+
+void Context::clipToRoundedRect(Rect r, float radius) {
+    cairo_new_path(cr_.get());
+    addRoundedRect(r, radius);
+    cairo_clip(cr_.get());
+}
+
+void Context::setFillColor(const Color& color) { state_.fill = color; }
+void Context::setStrokeColor(const Color& color) { state_.stroke = color; }
+
+void Context::setLineWidth(float width) {
+    if (std::isfinite(width) && width >= 0) cairo_set_line_width(cr_.get(), width);
+}
+
+void Context::setLineDash(float phase, const float* lengths, std::size_t count) {
+    std::vector<double> dashes;
+    bool anyLength = false, valid = lengths != nullptr && std::isfinite(phase);
+    for (std::size_t i = 0; valid && i < count; ++i) {
+        valid = std::isfinite(lengths[i]) && lengths[i] >= 0;
+        anyLength = anyLength || lengths[i] > 0;
+        dashes.push_back(lengths[i]);
+    }
+    // Cairo refuses (and stops drawing for good) a pattern of zeros or negatives; draw those solid.
+    if (!valid || !anyLength) dashes.clear();
+    cairo_set_dash(cr_.get(), dashes.data(), static_cast<int>(dashes.size()), dashes.empty() ? 0.0 : phase);
+}
+
+void Context::fillPath() {
+    willDraw();
+    setSourceColor(state_.fill);
+    cairo_set_fill_rule(cr_.get(), CAIRO_FILL_RULE_WINDING);
+    cairo_fill(cr_.get());
+}
+
+void Context::strokePath() {
+    willDraw();
+    setSourceColor(state_.stroke);
+    cairo_stroke(cr_.get());
+}
+
+void Context::fillRect(Rect r) { fillRect(r, state_.fill); }
+
+void Context::fillRect(Rect r, const Color& color) {
+    if (!drawable(r)) return;
+    willDraw();
+    cairo_new_path(cr_.get());
+    cairo_rectangle(cr_.get(), r.minX(), r.minY(), r.width(), r.height());
+    setSourceColor(color);
+    cairo_fill(cr_.get());
+}
+
+void Context::clearRect(Rect r) {
+    if (!drawable(r)) return;
+    willDraw();
+    cairo_save(cr_.get());
+    cairo_new_path(cr_.get());
+    cairo_rectangle(cr_.get(), r.minX(), r.minY(), r.width(), r.height());
+    cairo_set_operator(cr_.get(), CAIRO_OPERATOR_CLEAR);
+    cairo_fill(cr_.get());
+    cairo_restore(cr_.get());
+}
+
+void Context::strokeRoundedRect(Rect r, float radius, float width, const Color& color) {
+    if (!drawable(r) || !(width > 0)) return;
+    const float inset = std::min({width / 2, r.width() / 2, r.height() / 2});
+    const Rect inner(r.minX() + inset, r.minY() + inset, r.width() - 2 * inset, r.height() - 2 * inset);
+    willDraw();
+    cairo_save(cr_.get());
+    cairo_new_path(cr_.get());
+    appendRoundedRect(cr_.get(), inner, std::max(0.0f, radius - inset));
+    setSourceColor(color);
+    cairo_set_line_width(cr_.get(), width);
+    cairo_set_dash(cr_.get(), nullptr, 0, 0);
+    cairo_stroke(cr_.get());
+    cairo_restore(cr_.get());
+}
+
+void Context::drawLinearGradient(const Gradient& gradient, Point start, Point end, int options) {
+    const double dx = end.x - start.x, dy = end.y - start.y;
+    if (gradient.stops().empty() || !finite(start.x, start.y) || !finite(end.x, end.y) || (dx == 0 && dy == 0)) return;
+    willDraw();
+    cairo_t* cr = cr_.get();
+    PatternHandle pattern(cairo_pattern_create_linear(start.x, start.y, end.x, end.y));
+    for (const auto& stop : gradient.stops())
+        cairo_pattern_add_color_stop_rgba(pattern.get(), stop.location, stop.color.red, stop.color.green,
+                                          stop.color.blue, stop.color.alpha);
+    const bool before = options & kGradientDrawsBeforeStartLocation, after = options & kGradientDrawsAfterEndLocation;
+    cairo_pattern_set_extend(pattern.get(), before || after ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
+
+    cairo_save(cr);
+    cairo_new_path(cr);
+    if (before != after) {
+        // Cairo extends both ends or neither: pad both and clip away the half-plane beyond the other end.
+        const double length = std::hypot(dx, dy), ux = dx / length, uy = dy / length;
+        const double far = 1e6;
+        const double bx = before ? end.x : start.x, by = before ? end.y : start.y;  // the end that stops
+        const double dir = before ? -1 : 1;  // towards the side that is kept
+        cairo_move_to(cr, bx - uy * far, by + ux * far);
+        cairo_line_to(cr, bx + uy * far, by - ux * far);
+        cairo_line_to(cr, bx + uy * far + dir * ux * far, by - ux * far + dir * uy * far);
+        cairo_line_to(cr, bx - uy * far + dir * ux * far, by + ux * far + dir * uy * far);
+        cairo_clip(cr);
+    }
+    cairo_set_source(cr, pattern.get());
+    cairo_paint(cr);
+    cairo_restore(cr);
+}
+
+void Context::drawImage(const Image& image, Rect dest, double alpha) {
+    if (!drawable(dest) || !(alpha > 0)) return;
+    willDraw();
+    cairo_t* cr = cr_.get();
+    cairo_save(cr);
+    setImageSource(cr, image, dest.minX(), dest.minY(), dest.width() / image.pixelWidth(),
+                   dest.height() / image.pixelHeight());
+    cairo_new_path(cr);
+    cairo_rectangle(cr, dest.minX(), dest.minY(), dest.width(), dest.height());
+    if (alpha >= 1) {
+        cairo_fill(cr);
+    } else {
+        cairo_clip(cr);
+        cairo_paint_with_alpha(cr, alpha);
+    }
+    cairo_restore(cr);
+}
+
+void Context::drawImageAspectFill(const Image& image, Rect dest) {
+    if (!drawable(dest)) return;
+    const double s = std::max(dest.width() / image.pixelWidth(), dest.height() / image.pixelHeight());
+    const double w = image.pixelWidth() * s, h = image.pixelHeight() * s;
+    willDraw();
+    cairo_t* cr = cr_.get();
+    cairo_save(cr);
+    setImageSource(cr, image, dest.midX() - w / 2, dest.midY() - h / 2, s, s);
+    cairo_new_path(cr);
+    cairo_rectangle(cr, dest.minX(), dest.minY(), dest.width(), dest.height());
+    cairo_fill(cr);
+    cairo_restore(cr);
+}
+
+void Context::beginTransparencyLayer() {
+    willDraw();
+    PaintState pushed = state_;
+    pushed.layer = true;
+    saved_.push_back(pushed);
+    cairo_push_group(cr_.get());
+}
+
+void Context::endTransparencyLayer(double alpha) {
+    if (saved_.empty() || !saved_.back().layer) return;
+    state_ = saved_.back();
+    state_.layer = false;
+    saved_.pop_back();
+    willDraw();
+    cairo_pop_group_to_source(cr_.get());
+    cairo_paint_with_alpha(cr_.get(), std::clamp(alpha, 0.0, 1.0));
+    cairo_set_source_rgba(cr_.get(), 0, 0, 0, 1);  // drop the group surface now
+}
+
+void Context::drawShadowOf(const Image& content, Point offset, float blurRadius, Color color, double opacity) {
+    const double alpha = color.alpha * std::clamp(opacity, 0.0, 1.0);
+    if (!(alpha > 0) || !finite(offset.x, offset.y)) return;
+    const double sigma = std::max(0.0f, std::isfinite(blurRadius) ? blurRadius : 0.0f) / 2 * content.scale();
+    ShadowMask shadow = blurredAlpha(content.cairoSurface(), sigma);
+    if (!shadow.mask) return;
+    willDraw();
+    cairo_t* cr = cr_.get();
+    cairo_save(cr);
+    cairo_translate(cr, offset.x, offset.y);
+    cairo_scale(cr, 1.0 / content.scale(), 1.0 / content.scale());
+    cairo_set_source_rgba(cr, color.red, color.green, color.blue, alpha);
+    cairo_mask_surface(cr, shadow.mask.get(), -shadow.padding, -shadow.padding);
+    cairo_restore(cr);
+}
+
+cairo_t* Context::cairo() {
+    willDraw();
+    return cr_.get();
+}
+
+}  // namespace graphics

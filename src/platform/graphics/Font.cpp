@@ -1,0 +1,143 @@
+#include "platform/graphics/Font.h"
+
+#include "platform/graphics/Context.h"
+#include "platform/graphics/FontName.h"
+#include "platform/graphics/TextSystem.h"
+
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-font.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <utility>
+
+namespace graphics {
+
+namespace {
+
+constexpr const char* kSystemFamily = "Helvetica Neue";
+
+struct DescriptionRelease {
+    void operator()(PangoFontDescription* d) const { pango_font_description_free(d); }
+};
+
+PangoFontDescription* describe(const FontRequest& request, double pointSize) {
+    PangoFontDescription* d = pango_font_description_new();
+    pango_font_description_set_family(d, request.family.empty() ? kSystemFamily : request.family.c_str());
+    pango_font_description_set_weight(d, static_cast<PangoWeight>(request.weight));
+    pango_font_description_set_style(d, request.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_font_description_set_stretch(d, request.condensed ? PANGO_STRETCH_CONDENSED : PANGO_STRETCH_NORMAL);
+    // Absolute size: one point of the font is one unit of the drawing space, whatever the resolution.
+    pango_font_description_set_absolute_size(d, std::max(0.0, pointSize) * PANGO_SCALE);
+    return d;
+}
+
+struct Extents {
+    double inkX, inkY, inkWidth, inkHeight;
+    double logicalX, logicalY, logicalWidth, logicalHeight;
+};
+
+Extents extentsOf(PangoLayout* layout) {
+    PangoRectangle ink, logical;
+    pango_layout_get_extents(layout, &ink, &logical);
+    constexpr double unit = PANGO_SCALE;
+    return {ink.x / unit, ink.y / unit, ink.width / unit, ink.height / unit,
+            logical.x / unit, logical.y / unit, logical.width / unit, logical.height / unit};
+}
+
+}  // namespace
+
+// The Pango side of a font, created once and reused for every measurement and drawing.
+struct FontFace {
+    std::unique_ptr<PangoFontDescription, DescriptionRelease> description;
+    GObjectHandle<PangoLayout> layout;
+
+    void setText(const std::string& text, double wrapWidth, PangoAlignment alignment) {
+        PangoLayout* l = layout.get();
+        pango_layout_set_text(l, text.data(), static_cast<int>(text.size()));
+        pango_layout_set_width(l, wrapWidth > 0 ? static_cast<int>(std::lround(wrapWidth * PANGO_SCALE)) : -1);
+        pango_layout_set_alignment(l, alignment);
+    }
+};
+
+Font::Font(Key, const std::string& name, double pointSize) : name_(name), pointSize_(pointSize), face_(std::make_unique<FontFace>()) {
+    auto& text = TextSystem::shared();
+    face_->description.reset(describe(parseFontName(name), pointSize));
+    face_->layout.reset(pango_layout_new(text.context()));
+    pango_layout_set_font_description(face_->layout.get(), face_->description.get());
+    pango_layout_set_wrap(face_->layout.get(), PANGO_WRAP_WORD);
+}
+
+Font::~Font() = default;
+
+std::shared_ptr<Font> Font::fontWithName(const std::string& name, double pointSize) {
+    auto& text = TextSystem::shared();
+    std::lock_guard lock(text.mutex());
+    static std::map<std::pair<std::string, double>, std::shared_ptr<Font>> cache;
+    auto& font = cache[{name, pointSize}];
+    if (!font) font = std::make_shared<Font>(Key{}, name, pointSize);
+    return font;
+}
+
+std::shared_ptr<Font> Font::systemFont(double pointSize) { return fontWithName(kSystemFamily, pointSize); }
+std::shared_ptr<Font> Font::boldSystemFont(double pointSize) { return fontWithName("HelveticaNeue-Bold", pointSize); }
+
+namespace {
+
+std::string patternString(PangoFont* font, const char* object) {
+    if (!PANGO_IS_FC_FONT(font)) return {};
+    FcPattern* pattern = pango_fc_font_get_pattern(PANGO_FC_FONT(font));
+    FcChar8* value = nullptr;
+    if (!pattern || FcPatternGetString(pattern, object, 0, &value) != FcResultMatch || !value) return {};
+    return reinterpret_cast<const char*>(value);
+}
+
+std::string resolved(const FontFace& face, const char* object) {
+    auto& text = TextSystem::shared();
+    std::lock_guard lock(text.mutex());
+    GObjectHandle<PangoFont> font(pango_font_map_load_font(text.fontMap(), text.context(), face.description.get()));
+    return font ? patternString(font.get(), object) : std::string{};
+}
+
+}  // namespace
+
+std::string Font::familyResolved() const { return resolved(*face_, FC_FAMILY); }
+std::string Font::styleResolved() const { return resolved(*face_, FC_STYLE); }
+
+Size Font::sizeOfText(const std::string& text, float wrapWidth) const {
+    if (text.empty()) return {0, 0};
+    std::lock_guard lock(TextSystem::shared().mutex());
+    face_->setText(text, wrapWidth, PANGO_ALIGN_LEFT);
+    const Extents e = extentsOf(face_->layout.get());
+    return {static_cast<float>(std::ceil(e.logicalWidth)), static_cast<float>(std::ceil(e.logicalHeight))};
+}
+
+void Font::drawText(Context& context, const std::string& text, Rect rect, Color color, int alignment,
+                    bool centreVertically, bool wraps) const {
+    if (text.empty() || !(color.alpha > 0)) return;
+    std::lock_guard lock(TextSystem::shared().mutex());
+    const PangoAlignment align = alignment == kTextAlignmentCenter  ? PANGO_ALIGN_CENTER
+                                 : alignment == kTextAlignmentRight ? PANGO_ALIGN_RIGHT
+                                                                    : PANGO_ALIGN_LEFT;
+    face_->setText(text, wraps ? rect.width() : 0, align);
+    PangoLayout* layout = face_->layout.get();
+    const Extents e = extentsOf(layout);
+    if (e.inkWidth <= 0 || e.inkHeight <= 0) return;
+
+    double x = rect.minX() - e.logicalX;
+    if (align == PANGO_ALIGN_CENTER) x = rect.midX() - (e.inkX + e.inkWidth / 2);
+    if (align == PANGO_ALIGN_RIGHT) x = rect.maxX() - (e.logicalX + e.logicalWidth);
+    const double y = centreVertically ? rect.midY() - (e.inkY + e.inkHeight / 2) : rect.minY() - e.logicalY;
+
+    context.willDraw();
+    cairo_t* cr = context.cr_.get();
+    cairo_save(cr);
+    cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
+    cairo_restore(cr);
+}
+
+}  // namespace graphics

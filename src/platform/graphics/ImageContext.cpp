@@ -1,0 +1,77 @@
+#include "platform/graphics/ImageContext.h"
+
+#include <cmath>
+#include <variant>
+#include <vector>
+
+namespace graphics {
+
+namespace {
+
+int pixels(float points, double scale) {
+    const double p = std::ceil(static_cast<double>(points) * scale - 1e-9);
+    return std::isfinite(p) && p > 0 ? static_cast<int>(p) : 1;
+}
+
+SurfaceHandle newTarget(Size size, double scale) {
+    return SurfaceHandle(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels(size.width, scale), pixels(size.height, scale)));
+}
+
+}  // namespace
+
+ImageContext::ImageContext(Size size, bool opaque, double scale)
+    : surface_(newTarget(size, scale > 0 ? scale : 1.0)), scale_(scale > 0 ? scale : 1.0), context_(surface_.get()) {
+    // Fresh image surfaces are transparent; an opaque one starts black.
+    if (opaque) {
+        cairo_t* cr = context_.cr_.get();
+        cairo_set_source_rgb(cr, 0, 0, 0);
+        cairo_paint(cr);
+    }
+    if (scale_ != 1.0) cairo_scale(context_.cr_.get(), scale_, scale_);
+}
+
+std::shared_ptr<Image> ImageContext::image() {
+    if (auto shared = context_.sharedTarget()) return shared;
+    cairo_surface_flush(surface_.get());
+    auto image = std::make_shared<Image>(Image::Key{}, retainSurface(surface_.get()), scale_);
+    context_.shareTargetWith(image);
+    return image;
+}
+
+namespace {
+
+// Either an image context the stack owns or a context pushed from outside.
+using StackEntry = std::variant<std::unique_ptr<ImageContext>, Context*>;
+thread_local std::vector<StackEntry> contextStack;
+
+}  // namespace
+
+void beginImageContextWithOptions(Size size, bool opaque, double scale) {
+    contextStack.emplace_back(std::make_unique<ImageContext>(size, opaque, scale));
+}
+
+Context* currentContext() {
+    if (contextStack.empty()) return nullptr;
+    auto& top = contextStack.back();
+    if (auto* owned = std::get_if<std::unique_ptr<ImageContext>>(&top)) return &(*owned)->context();
+    return std::get<Context*>(top);
+}
+
+std::shared_ptr<Image> imageFromCurrentImageContext() {
+    if (contextStack.empty()) return nullptr;
+    auto* owned = std::get_if<std::unique_ptr<ImageContext>>(&contextStack.back());
+    return owned ? (*owned)->image() : nullptr;
+}
+
+void endImageContext() {
+    if (!contextStack.empty() && std::holds_alternative<std::unique_ptr<ImageContext>>(contextStack.back()))
+        contextStack.pop_back();
+}
+
+void pushContext(Context& context) { contextStack.emplace_back(&context); }
+
+void popContext() {
+    if (!contextStack.empty() && std::holds_alternative<Context*>(contextStack.back())) contextStack.pop_back();
+}
+
+}  // namespace graphics
