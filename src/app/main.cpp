@@ -1,6 +1,105 @@
-#include <cstdio>
+// The process entry. `trelvo simulate` runs the real application on the simulated phone in virtual time,
+// driven by scenario files, and prints the journal of everything it does.
+//
+// Exit status: 0 for a run to the end, 2 for bad input (the scenario, a file it names, an action that
+// cannot be carried out, the command line), 1 for a failure of the program itself.
 
-int main(int, char**) {
-    std::puts("trelvo: the headless simulation is not built yet; run the tests with scripts/test.sh");
+#include <signal.h>
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/Batch.h"
+#include "cli/Scenario.h"
+#include "cli/Simulation.h"
+
+namespace {
+
+constexpr int kBadInput = 2, kFailure = 1;
+
+const char* const kScenarioHelp = R"(A scenario is a JSON object; times are seconds since launch:
+  "description": "what the run shows"               optional
+  "screen": [320, 480]                               points
+  "duration": 60                                     seconds of virtual time (required)
+  "camera", "canSendText", "locationPermission"      true or false; default true
+  "defaults": {"contact", "message", "name", "firstRun"}   stored before launch
+  "addressBook": [{"firstName", "lastName", "phones": [...]}]
+  "accelerometer": [{"from", "to", and one of
+      "constant": [x, y, z] (g), "sway": {"amplitude", "period", "noise", "seed"},
+      "samples": [[t, x, y, z], ...], "csv": "file.csv" (header t,x,y,z)}]
+      Outside every segment the phone lies still upright (0, -1, 0).
+  "location": [{"from", "to", and one of
+      "walk": {"start": [lat, lon], "bearing", "speed", "every", "horizontalAccuracy", "verticalAccuracy"},
+      "still": {"at": [lat, lon], "every", "horizontalAccuracy", "verticalAccuracy", "speed"},
+      "fixes": [[t, lat, lon, horizontalAccuracy, verticalAccuracy, speed], ...]}]
+      Segments cover [from, to); fixes come every "every" seconds (default 1), accuracies default to 5 m.
+  "actions": [{"at": 3, "tap": "startBtn"}, {"type": "..."}, {"key": "return" | "delete"},
+      {"paste": "..."}, {"pick": "First Last"}, {"cancelPicker": true}, {"alert": "Close"},
+      {"composer": "send" | "cancel" | "fail"}, {"rotate": "portrait" | "portraitUpsideDown" |
+      "landscapeLeft" | "landscapeRight"}, {"screenshot": "name.png"}]
+Several scenarios run in parallel, one process each; every output name then starts with the
+scenario's name, screenshots go to DIR/<name>/, the state to DIR/<name>/, and each journal to
+<name>.journal.txt (or .jsonl) in the report's, else the animation's, else the screenshots folder.)";
+
+int simulate(const std::vector<std::filesystem::path>& scenarios, const cli::RunOptions& options) {
+    if (scenarios.size() > 1) return cli::runBatch("/proc/self/exe", scenarios, options);
+    // Everything that can reject the run does so before launch, so a rejected run leaves the state alone.
+    const auto scenario = cli::loadScenario(scenarios.front());
+    cli::prepareOutputs(options);
+    cli::runScenario(scenario, options, std::cout);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"Trelvo: a walking sobriety self-test for the phone, here run on a simulated phone."};
+    app.require_subcommand(1);
+    app.set_help_all_flag("--help-all", "Show the help of every command");
+
+    std::vector<std::filesystem::path> scenarios;
+    cli::RunOptions options;
+    std::string stateDir, screenshots, animation, report;
+    auto* sim = app.add_subcommand("simulate",
+                                   "Run the application on the simulated phone in virtual time, from launch until each "
+                                   "scenario's duration; print its journal, then a summary of the test state.");
+    sim->add_option("scenarios", scenarios, "Scenario files (JSON); several run in parallel")->required();
+    sim->add_flag("--json", options.json, "Print the journal as one JSON object a line instead of text");
+    sim->add_option("--state-dir", stateDir, "The phone's storage folder (settings store); default: a fresh temporary one");
+    sim->add_option("--screenshots", screenshots, "Folder for the PNGs of the scenario's screenshot actions");
+    sim->add_option("--animation", animation, "Animated GIF of the whole run (10 frames a second, 1 pixel a point)");
+    sim->add_option("--report", report, "Plot of the test: .png, .svg or .pdf");
+    sim->add_option("--progress-fd", options.progressFd, "Descriptor for progress lines")->group("");
+    sim->footer(kScenarioHelp);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::CallForAllHelp& e) {
+        return app.exit(e);
+    } catch (const CLI::ParseError& e) {
+        app.exit(e);
+        return kBadInput;
+    }
+    options.stateDir = stateDir;
+    options.screenshots = screenshots;
+    options.animation = animation;
+    options.report = report;
+    if (options.progressFd >= 0) ::signal(SIGPIPE, SIG_IGN);  // a progress reader that goes away stops nothing
+
+    try {
+        return simulate(scenarios, options);
+    } catch (const cli::ScenarioError& e) {
+        std::cout.flush();
+        std::cerr << e.what() << '\n';
+        return kBadInput;
+    } catch (const std::exception& e) {
+        std::cout.flush();
+        std::cerr << "trelvo: " << e.what() << '\n';
+        return kFailure;
+    }
 }

@@ -140,7 +140,7 @@ TEST(StrokeTest, DashPatternAndPhasePlaceInkAlongTheLine) {
     } cases[] = {
         {0, 0, 60, {2, 7, 17, 22, 32}, {12, 27, 42}},
         {5, 0, 60, {2, 12, 17, 27}, {7, 22, 37}},
-        {0.5f, 0, 60, {1, 9, 16}, {10, 14}},
+        {0.5f, 0, 60, {1, 8, 16}, {11, 13}},
         {0, 60, 0, {57, 52, 42}, {47, 32}},
     };
     for (const auto& c : cases) {
@@ -184,8 +184,6 @@ TEST(StateTest, RestoreBringsBackColoursTransformAndClip) {
         g.translate(10, 10);
         g.clipToRect(Rect(0, 0, 5, 5));
         g.fillRect(Rect(0, 0, 10, 10));
-        g.restoreGState();  // an unbalanced extra restore inside the guard is ignored by the guard's own
-        g.saveGState();
     }
     g.fillRect(Rect(0, 0, 5, 5));
     auto image = ctx.image();

@@ -2,6 +2,9 @@
 // Helpers for checking drawn pixels.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/graphics/Image.h"
 
 namespace pixels {

@@ -61,6 +61,8 @@ public:
     virtual bool running() const = 0;
     // The picture at time t, or none while the camera is not running.
     virtual std::shared_ptr<const CameraFrame> frameAt(Nanos t) = 0;
+    // Whether the user lets the application use the camera; no capture input is made without it.
+    virtual bool accessAllowed() const { return true; }
 };
 
 // Something a person would notice that the platform layer shows or does: an alert, a screen presented,

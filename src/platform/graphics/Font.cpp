@@ -67,7 +67,7 @@ Font::Font(Key, const std::string& name, double pointSize) : name_(name), pointS
     face_->description.reset(describe(parseFontName(name), pointSize));
     face_->layout.reset(pango_layout_new(text.context()));
     pango_layout_set_font_description(face_->layout.get(), face_->description.get());
-    pango_layout_set_wrap(face_->layout.get(), PANGO_WRAP_WORD);
+    pango_layout_set_wrap(face_->layout.get(), PANGO_WRAP_WORD_CHAR);  // words too long for a line break anywhere
 }
 
 Font::~Font() = default;
@@ -76,8 +76,13 @@ std::shared_ptr<Font> Font::fontWithName(const std::string& name, double pointSi
     auto& text = TextSystem::shared();
     std::lock_guard lock(text.mutex());
     static std::map<std::pair<std::string, double>, std::shared_ptr<Font>> cache;
-    auto& font = cache[{name, pointSize}];
-    if (!font) font = std::make_shared<Font>(Key{}, name, pointSize);
+    auto& cached = cache[{name, pointSize}];
+    if (cached) return cached;
+    auto font = cached = std::make_shared<Font>(Key{}, name, pointSize);
+    // Labels that shrink their text to fit ask for many sizes: forget the ones nobody holds any more.
+    constexpr std::size_t kKeepUnused = 64;
+    if (cache.size() > kKeepUnused)
+        std::erase_if(cache, [](const auto& entry) { return entry.second.use_count() == 1; });
     return font;
 }
 

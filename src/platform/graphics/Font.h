@@ -35,7 +35,8 @@ public:
     std::string styleResolved() const;
 
     // The size a label fitted to `text` gets: logical width and line height (times the lines) in points,
-    // each rounded up. Lines break only at newlines, or also at word boundaries past `wrapWidth` when it is > 0.
+    // each rounded up. Lines break only at newlines, or also between words (inside a word too long for a line)
+    // past `wrapWidth` when it is > 0.
     Size sizeOfText(const std::string& text, float wrapWidth = 0) const;
 
     // Draws `text` in `rect`. Left and right alignment place the lines' logical edges at the rect's sides;

@@ -35,6 +35,8 @@ public:
     double scale() const { return scale_; }
     int pixelWidth() const;
     int pixelHeight() const;
+    // An image taken from an ImageContext shares the context's surface until the context draws again; it then
+    // moves to a private copy. Do not keep this pointer across drawing.
     cairo_surface_t* cairoSurface() const { return surface_.get(); }
     // The pixel's colour, not premultiplied; transparent outside the image.
     Color pixelAt(int x, int y) const;

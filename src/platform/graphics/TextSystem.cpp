@@ -16,9 +16,10 @@ struct FcConfigRelease {
 };
 
 std::filesystem::path findApplicationConfig() {
-    auto path = foundation::Bundle::mainBundle().root() / "fonts" / "fonts.conf";
+    // Fontconfig reads a relative path against its own configuration folder, so make it absolute.
     std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec) ? path : std::filesystem::path{};
+    auto path = std::filesystem::absolute(foundation::Bundle::mainBundle().root() / "fonts" / "fonts.conf", ec);
+    return !ec && std::filesystem::is_regular_file(path, ec) ? path : std::filesystem::path{};
 }
 
 }  // namespace
@@ -55,3 +56,9 @@ TextSystem::TextSystem() {
 }
 
 }  // namespace graphics
+
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig keeps parts of a parsed configuration for the life of the process even once the configuration is
+// destroyed (fontconfig 2.14 with Pango 1.50); LeakSanitizer should not report them in every program with text.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif

@@ -4,6 +4,7 @@
 // the operation each control sends. Frames may be given relative to the screen's edges, so one layout
 // adapts to every screen size.
 
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -22,6 +23,9 @@ public:
 // Builds the layout's view tree, binds every outlet and action of `owner`, and returns the root view.
 // Throws LayoutError for a missing file, bad JSON, an unknown or missing outlet or action, or a view of
 // the wrong type for its outlet.
+// The owner must be held by a shared_ptr: controls keep it weakly.
 std::shared_ptr<View> loadLayout(const std::string& name, ViewController& owner);
+// The same for a layout file anywhere (tests); loadLayout reads resources/layouts/NAME.json through this.
+std::shared_ptr<View> loadLayoutFile(const std::filesystem::path& path, ViewController& owner);
 
 }  // namespace ui

@@ -1,0 +1,27 @@
+#pragma once
+// Records the whole screen as an animated GIF while a run goes on: capture() takes one frame of the
+// screen as it stands at the run loop's current time.
+
+#include <filesystem>
+#include <memory>
+
+#include "cli/GifWriter.h"
+
+namespace cli {
+
+class AnimationRecorder {
+public:
+    static constexpr int kFramesPerSecond = 10;
+    // Pixels per screen point: the phone's points one for one, half its display's resolution.
+    static constexpr double kScale = 1.0;
+
+    AnimationRecorder(const std::filesystem::path& path, double screenWidth, double screenHeight);
+    void capture();
+    // Writes the file out; throws std::runtime_error when that failed.
+    void finish();
+
+private:
+    GifWriter gif_;
+};
+
+}  // namespace cli

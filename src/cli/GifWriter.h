@@ -1,0 +1,57 @@
+#pragma once
+// An animated GIF89a written frame by frame, with a fixed palette (a 6 x 7 x 6 colour cube and three
+// greys) so no frame needs a palette of its own. Only what changed since the previous frame is written,
+// with the unchanged pixels transparent, and a frame equal to the one before only lengthens that one's
+// display time: a phone screen that mostly stands still costs little. The animation loops for ever.
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace cli {
+
+class LzwEncoder;
+
+class GifWriter {
+public:
+    // Opens `path` for writing; throws std::runtime_error when it cannot.
+    GifWriter(const std::filesystem::path& path, int width, int height);
+    ~GifWriter();
+    GifWriter(const GifWriter&) = delete;
+    GifWriter& operator=(const GifWriter&) = delete;
+
+    // One frame of premultiplied native-endian ARGB32 pixels (Cairo's layout; `stride` in bytes), shown
+    // for `delay` hundredths of a second. Transparent parts show as black.
+    void addFrame(const std::uint32_t* pixels, int stride, int delay);
+    // Writes the last frame and the trailer, and closes the file; throws when writing failed.
+    void finish();
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // The palette index a colour maps to, and the colour of an index (0xRRGGBB); index 255 is transparent.
+    static std::uint8_t paletteIndex(std::uint8_t r, std::uint8_t g, std::uint8_t b);
+    static std::uint32_t paletteColor(std::uint8_t index);
+    static constexpr std::uint8_t kTransparent = 255;
+
+private:
+    struct FileClose {
+        void operator()(std::FILE* f) const { std::fclose(f); }
+    };
+    void writeFrame(const std::vector<std::uint8_t>& frame, const std::vector<std::uint8_t>* previous, int delay);
+    void writeImage(int left, int top, int w, int h, const std::vector<std::uint8_t>& indices, int delay);
+    void put(const void* data, std::size_t size);
+    void put16(int value);
+
+    std::unique_ptr<std::FILE, FileClose> file_;
+    std::unique_ptr<LzwEncoder> encoder_;
+    int width_, height_;
+    std::vector<std::uint8_t> shown_;    // the picture as the frames written so far leave it
+    std::vector<std::uint8_t> pending_;  // the latest frame, written once a different one arrives
+    int pendingDelay_ = 0;
+    bool anyShown_ = false, anyPending_ = false, failed_ = false;
+};
+
+}  // namespace cli

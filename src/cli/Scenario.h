@@ -1,0 +1,96 @@
+#pragma once
+// A scenario: what the simulated phone is, what its sensors report and what the user does, read from a
+// JSON file. Reading checks everything that can be checked before launch and rejects bad input with a
+// ScenarioError naming the file, the line and column, and what is wrong.
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "cli/SourceMap.h"
+#include "platform/device/Device.h"
+
+namespace cli {
+
+// Bad input: the message is complete ("file:line:column: what"), ready for stderr.
+class ScenarioError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// "file:line:column: message".
+std::string placedMessage(const std::filesystem::path& file, Place place, const std::string& message);
+
+// What the accelerometer reads over one stretch of time [from, to).
+struct ConstantMotion {
+    device::Acceleration value;
+};
+// A sideways sway: amplitude x sin(2 pi (t - from) / period) plus Gaussian noise of the given standard
+// deviation, drawn from (seed, t) alone so a reading never depends on when or how often it is asked for.
+struct SwayMotion {
+    double amplitude = 0, period = 1, noise = 0;
+    std::uint64_t seed = 0;
+};
+// Given readings; between them the latest one holds, before the first the phone lies still.
+struct SampledMotion {
+    std::vector<std::pair<device::Nanos, device::Acceleration>> samples;
+};
+
+struct MotionSegment {
+    device::Nanos from = 0, to = 0;
+    std::variant<ConstantMotion, SwayMotion, SampledMotion> motion;
+};
+
+// The accelerometer over the whole run: outside every segment the phone lies still upright (0, -1, 0).
+class MotionTrack {
+public:
+    explicit MotionTrack(std::vector<MotionSegment> segments = {}) : segments_(std::move(segments)) {}
+    device::Acceleration at(device::Nanos t) const;
+    const std::vector<MotionSegment>& segments() const { return segments_; }
+
+private:
+    std::vector<MotionSegment> segments_;  // in time order, not overlapping
+};
+
+struct TimedFix {
+    device::Nanos at = 0;
+    device::LocationFix fix;
+};
+
+struct Action {
+    enum class Kind { Tap, Type, Key, Paste, Pick, CancelPicker, Alert, Composer, Rotate, Screenshot };
+    Kind kind = Kind::Tap;
+    std::string key;       // the action's name in the file ("tap", "type" ...)
+    std::string argument;  // its value (the control, the text, the button ...); empty for cancelPicker
+    device::Nanos at = 0;
+    std::size_t index = 0;  // place in the "actions" list
+    Place place;            // of the action's object in the file
+};
+
+struct Scenario {
+    std::filesystem::path file;
+    std::string description;
+    double screenWidth = 320, screenHeight = 480;
+    device::Nanos duration = 0;
+    bool camera = true, canSendText = true, locationPermission = true;
+    std::map<std::string, std::string> defaults;  // stored before launch
+    std::vector<device::Person> addressBook;
+    MotionTrack accelerometer;
+    std::vector<TimedFix> fixes;  // in time order
+    std::vector<Action> actions;  // in time order
+
+    // "file:line:column: actions[3] ("tap": "startBtn") at 3.000 s: message" — for an action that
+    // cannot be carried out when it comes due.
+    std::string actionMessage(const Action& action, const std::string& message) const;
+};
+
+// Reads and checks a scenario; relative file names inside it are taken from the scenario's folder.
+Scenario loadScenario(const std::filesystem::path& file);
+// The same from text already read (`file` names it in messages and anchors relative names).
+Scenario parseScenario(const std::string& text, const std::filesystem::path& file);
+
+}  // namespace cli

@@ -1,0 +1,239 @@
+#include "cli/Simulation.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <optional>
+
+#include "app/AppDelegate.h"
+#include "app/Constants.h"
+#include "app/ViewController.h"
+#include "cli/AnimationRecorder.h"
+#include "cli/JournalPrinter.h"
+#include "cli/Report.h"
+#include "cli/Trace.h"
+#include "devices/sim/SimCamera.h"
+#include "devices/sim/SimDevice.h"
+#include "devices/sim/User.h"
+#include "platform/audio/SystemSound.h"
+#include "platform/foundation/Dispatch.h"
+#include "platform/foundation/RunLoop.h"
+#include "platform/foundation/Timer.h"
+#include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Image.h"
+#include "platform/motion/Accelerometer.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Compositor.h"
+#include "platform/ui/Screen.h"
+
+namespace cli {
+namespace {
+
+using device::Nanos;
+constexpr Nanos kNever = std::numeric_limits<Nanos>::max();
+constexpr Nanos kSampleInterval = device::kSecond / 25;  // the app's accelerometer and sampling interval
+constexpr Nanos kFrameInterval = device::kSecond / AnimationRecorder::kFramesPerSecond;
+
+std::string lowerExtension(const std::filesystem::path& path) {
+    auto ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ext;
+}
+
+void makeFolder(const std::filesystem::path& folder, const std::string& what) {
+    if (folder.empty()) return;
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (ec || !std::filesystem::is_directory(folder)) {
+        throw ScenarioError(folder.string() + ": cannot make the " + what + " folder" + (ec ? ": " + ec.message() : ""));
+    }
+}
+
+// A float as its shortest decimal form, widened: 25.3f shows as 25.3, not 25.299999237060547.
+double shortest(float value) {
+    char text[32];
+    auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    *end = '\0';
+    return std::strtod(text, nullptr);
+}
+
+// The simulated phone installed as the platform's device, with its run loop, for one run; taken down
+// in the order that lets every part of the application go.
+class PhoneSession {
+public:
+    PhoneSession(const Scenario& scenario, const RunOptions& options) {
+        sim::SimDevice::Options deviceOptions;
+        deviceOptions.screenWidth = scenario.screenWidth;
+        deviceOptions.screenHeight = scenario.screenHeight;
+        deviceOptions.locationPermission = scenario.locationPermission;
+        deviceOptions.canSendText = scenario.canSendText;
+        deviceOptions.storageFolder = options.stateDir;
+        device_ = std::make_shared<sim::SimDevice>(deviceOptions);
+        device::install(device_);
+        foundation::UserDefaults::resetStandardUserDefaults();
+        motion::Accelerometer::resetShared();
+        audio::resetSystemSounds();
+        ui::Application::reset();
+        ui::Compositor::clearCaches();
+        app::phase = 0.0f;  // a fresh process's dash phase
+        loop_ = std::make_unique<foundation::RunLoop>(*device_);
+    }
+
+    ~PhoneSession() {
+        device_->journal().setListener(nullptr);  // the printer may be gone already
+        // The camera's start task holds the main screen: let it finish first.
+        foundation::waitForBackgroundTasks();
+        // A running sampling timer and the main screen hold each other.
+        if (auto delegate = std::dynamic_pointer_cast<app::AppDelegate>(ui::Application::sharedApplication().delegate()))
+            if (auto& vc = delegate->viewController(); vc && vc->timer) vc->timer->invalidate();
+        ui::Application::reset();
+        ui::Compositor::clearCaches();
+        motion::Accelerometer::resetShared();
+        audio::resetSystemSounds();
+        loop_.reset();
+        foundation::UserDefaults::resetStandardUserDefaults();
+        device::uninstall();
+    }
+    PhoneSession(const PhoneSession&) = delete;
+    PhoneSession& operator=(const PhoneSession&) = delete;
+
+    sim::SimDevice& device() { return *device_; }
+    foundation::RunLoop& loop() { return *loop_; }
+
+private:
+    std::shared_ptr<sim::SimDevice> device_;
+    std::unique_ptr<foundation::RunLoop> loop_;
+};
+
+void perform(const Scenario& scenario, const Action& action, const RunOptions& options) {
+    sim::User user;
+    try {
+        switch (action.kind) {
+            case Action::Kind::Tap: user.tap(action.argument); break;
+            case Action::Kind::Type: user.type(action.argument); break;
+            case Action::Kind::Key: user.key(action.argument); break;
+            case Action::Kind::Paste: user.paste(action.argument); break;
+            case Action::Kind::Pick: user.pick(action.argument); break;
+            case Action::Kind::CancelPicker: user.cancelPicker(); break;
+            case Action::Kind::Alert: user.closeAlert(action.argument); break;
+            case Action::Kind::Composer: user.composer(action.argument); break;
+            case Action::Kind::Rotate: user.rotate(action.argument); break;
+            case Action::Kind::Screenshot: {
+                if (options.screenshots.empty()) break;  // no folder asked for: nothing to write
+                const auto path = options.screenshots / action.argument;
+                makeFolder(path.parent_path(), "screenshots");
+                auto image = ui::Compositor::renderScreen(ui::Screen::mainScreen().scale());
+                if (!image || !image->writePNG(path)) throw std::runtime_error("cannot write the screenshot " + path.string());
+                break;
+            }
+        }
+    } catch (const sim::ActionError& e) {
+        throw ScenarioError(scenario.actionMessage(action, e.what()));
+    }
+}
+
+void reportProgress(int fd, double fraction) {
+    if (fd < 0) return;
+    char line[32];
+    const int n = std::snprintf(line, sizeof line, "%.4f\n", fraction);
+    if (::write(fd, line, static_cast<std::size_t>(n)) < 0) {
+        // The progress bar is a nicety; a reader that went away does not stop the run.
+    }
+}
+
+}  // namespace
+
+void prepareOutputs(const RunOptions& options) {
+    if (!options.report.empty() && !isReportFormat(options.report))
+        throw ScenarioError(options.report.string() + ": a report must be a .png, .svg or .pdf file");
+    if (!options.animation.empty() && lowerExtension(options.animation) != ".gif")
+        throw ScenarioError(options.animation.string() + ": the animation is written as GIF and must end in .gif");
+    if (!options.stateDir.empty() && std::filesystem::exists(options.stateDir) && !std::filesystem::is_directory(options.stateDir))
+        throw ScenarioError(options.stateDir.string() + ": the state folder is a file");
+    makeFolder(options.screenshots, "screenshots");
+    makeFolder(options.animation.parent_path(), "animation");
+    makeFolder(options.report.parent_path(), "report");
+}
+
+RunSummary runScenario(const Scenario& scenario, const RunOptions& options, std::ostream& journalOut) {
+    makeFolder(options.stateDir, "state");
+    PhoneSession phone(scenario, options);
+    auto& device = phone.device();
+    auto& loop = phone.loop();
+
+    JournalPrinter printer(device.journal(), journalOut, options.json);
+    device.journal().setListener([&printer](const sim::Entry&) { printer.entryAdded(); });
+
+    if (!scenario.defaults.empty()) {
+        auto& store = foundation::UserDefaults::standardUserDefaults();
+        for (auto& [key, value] : scenario.defaults) store.setValueForKey(value, key);
+        if (!store.synchronize()) throw std::runtime_error("cannot store the scenario's defaults in " + store.file().string());
+    }
+    if (scenario.camera) device.setCamera(std::make_shared<sim::SimCamera>());
+    device.setAddressBook(scenario.addressBook);
+    device.setAcceleration([&track = scenario.accelerometer](Nanos t) { return track.at(t); });
+    for (auto& timed : scenario.fixes) device.addLocationFix(timed.at, timed.fix);
+
+    auto& application = ui::Application::sharedApplication();
+    application.launch(std::make_shared<app::AppDelegate>());
+    foundation::waitForBackgroundTasks();  // the camera has started before time moves
+    auto delegate = std::dynamic_pointer_cast<app::AppDelegate>(application.delegate());
+    if (!delegate || !delegate->viewController()) throw std::runtime_error("the application did not create its main screen");
+    const auto& vc = *delegate->viewController();
+
+    std::optional<AnimationRecorder> animation;
+    if (!options.animation.empty()) animation.emplace(options.animation, scenario.screenWidth, scenario.screenHeight);
+    std::optional<TraceRecorder> trace;
+    if (!options.report.empty())
+        trace.emplace(scenario.file.filename().string(), scenario.description, device::toSeconds(scenario.duration));
+    const Nanos progressStep = std::max<Nanos>(scenario.duration / 100, kSampleInterval);
+
+    Nanos nextFrame = animation ? 0 : kNever, nextSample = trace ? 0 : kNever;
+    Nanos nextProgress = options.progressFd >= 0 ? 0 : kNever;
+    std::size_t nextAction = 0;
+    for (;;) {
+        const Nanos actionAt = nextAction < scenario.actions.size() ? scenario.actions[nextAction].at : kNever;
+        const Nanos now = std::min({actionAt, nextFrame, nextSample, nextProgress, scenario.duration});
+        loop.runUntil(now);
+        printer.settledBefore(now);
+        // Actions in their order; what each sets off at once runs before the next.
+        for (; nextAction < scenario.actions.size() && scenario.actions[nextAction].at == now; ++nextAction) {
+            perform(scenario, scenario.actions[nextAction], options);
+            loop.runUntil(now);
+        }
+        if (nextSample == now) {
+            trace->sample(device::toSeconds(now), vc);
+            nextSample += kSampleInterval;
+        }
+        if (nextFrame == now) {
+            animation->capture();
+            nextFrame += kFrameInterval;
+        }
+        if (nextProgress == now) {
+            reportProgress(options.progressFd, device::toSeconds(now) / device::toSeconds(scenario.duration));
+            nextProgress += progressStep;
+        }
+        if (now >= scenario.duration) break;
+    }
+
+    RunSummary summary{vc.count, vc.score, vc.distance, vc.speed, vc.isRuning};
+    device.journal().add({device.now(),
+                          "summary",
+                          {{"count", static_cast<double>(summary.count)},
+                           {"score", shortest(summary.score)},
+                           {"distance", shortest(summary.distance)},
+                           {"speed", shortest(summary.speed)},
+                           {"isRuning", summary.isRuning}}});
+    printer.finish();
+
+    if (animation) animation->finish();
+    if (trace) writeReport(trace->finish(vc, device.journal()), options.report);
+    reportProgress(options.progressFd, 1.0);
+    return summary;
+}
+
+}  // namespace cli

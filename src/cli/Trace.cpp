@@ -1,0 +1,71 @@
+#include "cli/Trace.h"
+
+#include "app/ViewController.h"
+
+namespace cli {
+namespace {
+
+// How a journal entry ends (or refuses) a test, if it does.
+std::optional<Outcome> outcomeOf(const sim::Entry& e) {
+    if (e.event == "sound" && e.field("name") == "sirenSound") return Outcome::Failed;
+    if (e.event != "alert") return std::nullopt;
+    const auto title = e.field("title"), message = e.field("message");
+    if (title == "Trelvo Test can not start") return Outcome::Refused;
+    if (title == "Trelvo Test Failed") return Outcome::NotWalking;
+    if (title == "Trelvo Test" && message.find("Weak GPS") != std::string::npos) return Outcome::WeakSignal;
+    if (title == "Trelvo Test" && message.find("Great!") != std::string::npos) return Outcome::Passed;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string outcomeText(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::NoTest: return "no test";
+        case Outcome::Running: return "still running";
+        case Outcome::Passed: return "passed";
+        case Outcome::Failed: return "failed: siren and emergency screen";
+        case Outcome::NotWalking: return "ended: not walking";
+        case Outcome::WeakSignal: return "ended: weak GPS signal";
+        case Outcome::Refused: return "refused: weak GPS signal";
+    }
+    return {};
+}
+
+TraceRecorder::TraceRecorder(std::string title, std::string description, double duration) {
+    trace_.title = std::move(title);
+    trace_.description = std::move(description);
+    trace_.duration = duration;
+}
+
+void TraceRecorder::sample(double t, const app::ViewController& vc) {
+    trace_.samples.push_back({t, vc.valueX, vc.distance, vc.speed, vc.isRuning});
+    if (vc.isRuning && !running_) trace_.tests.emplace_back(t, t);
+    if (!vc.isRuning && running_) trace_.tests.back().second = t;
+    running_ = vc.isRuning;
+
+    // Grades appear in `stat` one per sampling tick; a new test starts a new list.
+    const std::size_t size = vc.stat ? vc.stat->size() : 0;
+    std::size_t from = lastCount_;
+    if (size < from) {
+        trace_.grades.clear();
+        from = 0;
+    }
+    for (auto i = from; i < size; ++i) trace_.grades.push_back({t, (*vc.stat)[i]});
+    lastCount_ = size;
+}
+
+Trace TraceRecorder::finish(const app::ViewController& vc, const sim::Journal& journal) {
+    if (running_) trace_.tests.back().second = trace_.duration;
+    for (auto& entry : journal.entries())
+        if (auto o = outcomeOf(entry)) trace_.outcome = *o;
+    if (vc.isRuning) trace_.outcome = Outcome::Running;
+    trace_.count = vc.count;
+    trace_.score = vc.score;
+    trace_.distance = vc.distance;
+    trace_.speed = vc.speed;
+    if (vc.count > 0) trace_.average = static_cast<double>(vc.score / static_cast<float>(vc.count));
+    return std::move(trace_);
+}
+
+}  // namespace cli

@@ -1,0 +1,88 @@
+#include "platform/capture/VideoPreviewLayer.h"
+
+#include <algorithm>
+#include <numbers>
+
+#include "platform/foundation/RunLoop.h"
+#include "platform/graphics/Context.h"
+#include "platform/graphics/Image.h"
+
+namespace capture {
+namespace {
+
+device::Nanos currentTime() {
+    if (foundation::RunLoop::hasMain()) return foundation::RunLoop::main().now();
+    return device::installed() ? device::current().now() : 0;
+}
+
+// The largest rectangle of the image's aspect ratio that fits in `area`, centred.
+graphics::Rect aspectFit(const graphics::Image& image, graphics::Rect area) {
+    const double s = std::min(area.width() / image.pixelWidth(), area.height() / image.pixelHeight());
+    const auto w = static_cast<float>(image.pixelWidth() * s), h = static_cast<float>(image.pixelHeight() * s);
+    return {area.midX() - w / 2, area.midY() - h / 2, w, h};
+}
+
+}  // namespace
+
+VideoPreviewLayer::VideoPreviewLayer(std::shared_ptr<CaptureSession> session) : session_(std::move(session)) {}
+
+VideoPreviewLayer::~VideoPreviewLayer() = default;
+
+void VideoPreviewLayer::setOrientation(int orientation) {
+    if (orientation >= kCaptureVideoOrientationPortrait && orientation <= kCaptureVideoOrientationLandscapeLeft)
+        orientation_ = orientation;
+}
+
+const graphics::Image* VideoPreviewLayer::imageOf(const std::shared_ptr<const device::CameraFrame>& frame) {
+    if (frame != shownFrame_) {
+        shownFrame_ = frame;
+        shownImage_ = frame ? graphics::Image::fromARGB32(frame->width, frame->height, frame->stride, frame->pixels.data())
+                            : nullptr;
+    }
+    return shownImage_.get();
+}
+
+void VideoPreviewLayer::drawInContext(graphics::Context& context) {
+    const auto size = frame().size;
+    const graphics::Rect bounds{0, 0, size.width, size.height};
+    context.fillRect(bounds, graphics::Color::blackColor());
+
+    const auto frameNow = session_ ? session_->frameAt(currentTime()) : nullptr;
+    // A frame whose rows do not fit in its pixels is not drawn (a faulty camera must not read past them).
+    const bool usable = frameNow && frameNow->width > 0 && frameNow->height > 0 && frameNow->stride >= frameNow->width * 4 &&
+                        frameNow->pixels.size() * 4 >= static_cast<std::size_t>(frameNow->stride) *
+                                                           static_cast<std::size_t>(frameNow->height);
+    const graphics::Image* image = imageOf(usable ? frameNow : nullptr);
+    if (!image) return;
+
+    // Turn the context so the picture's upright lands on the layer's upright; `area` is the layer's bounds in
+    // the turned coordinates (width and height swap for the landscape orientations).
+    graphics::StateSaver saved(context);
+    graphics::Rect area = bounds;
+    constexpr float quarter = std::numbers::pi_v<float> / 2;
+    switch (orientation_) {
+        case kCaptureVideoOrientationPortraitUpsideDown:
+            context.translate(size.width, size.height);
+            context.rotate(2 * quarter);
+            break;
+        case kCaptureVideoOrientationLandscapeRight:  // a quarter turn clockwise
+            context.translate(size.width, 0);
+            context.rotate(quarter);
+            area = {0, 0, size.height, size.width};
+            break;
+        case kCaptureVideoOrientationLandscapeLeft:  // a quarter turn anticlockwise
+            context.translate(0, size.height);
+            context.rotate(-quarter);
+            area = {0, 0, size.height, size.width};
+            break;
+        default:
+            break;
+    }
+    switch (gravity_) {
+        case VideoGravity::ResizeAspectFill: context.drawImageAspectFill(*image, area); break;
+        case VideoGravity::ResizeAspect: context.drawImage(*image, aspectFit(*image, area)); break;
+        case VideoGravity::Resize: context.drawImage(*image, area); break;
+    }
+}
+
+}  // namespace capture

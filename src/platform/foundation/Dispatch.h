@@ -1,0 +1,20 @@
+#pragma once
+// The shared background queue: a few worker threads that run tasks handed over from the main thread.
+//
+// The queue is concurrent: tasks may run at the same time, on any of its threads, in no promised order.
+// A task shares with the main thread only what it captures; the caller owns that contract.
+// The threads are joined at process exit: tasks already running finish, tasks not yet started are dropped.
+
+#include <functional>
+
+namespace foundation {
+
+// Runs `task` once on a thread of the shared background queue and returns at once, without waiting for it.
+void dispatchAsyncGlobal(std::function<void()> task);
+
+// Blocks until every task handed over so far (and every task those tasks handed over) has finished. For tests
+// and the simulated phone, so a run on the virtual clock sees the background work done at a known point.
+// Call it from the main thread only, never from a task.
+void waitForBackgroundTasks();
+
+}  // namespace foundation

@@ -1,0 +1,140 @@
+// Fonts: the names the application uses resolve to a Helvetica-like face, and text is measured and placed
+// as a label needs it.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "Pixels.h"
+#include "platform/graphics/Font.h"
+#include "platform/graphics/FontName.h"
+#include "platform/graphics/ImageContext.h"
+
+using graphics::Color;
+using graphics::Font;
+using graphics::FontRequest;
+using graphics::ImageContext;
+using graphics::Rect;
+using graphics::Size;
+
+namespace {
+
+const std::set<std::string> kHelveticaLike = {"Nimbus Sans", "TeX Gyre Heros", "Liberation Sans"};
+
+TEST(FontNameTest, PostScriptNamesSplitIntoFamilyAndStyle) {
+    struct Case {
+        std::string name;
+        FontRequest want;
+    } cases[] = {
+        {"HelveticaNeue-Bold", {"Helvetica Neue", 700, false, false}},
+        {"HelveticaNeue-BoldItalic", {"Helvetica Neue", 700, true, false}},
+        {"HelveticaNeue-UltraLight", {"Helvetica Neue", 200, false, false}},
+        {"HelveticaNeue-Light", {"Helvetica Neue", 300, false, false}},
+        {"HelveticaNeue-Medium", {"Helvetica Neue", 500, false, false}},
+        {"HelveticaNeue-CondensedBold", {"Helvetica Neue", 700, false, true}},
+        {"Helvetica-Oblique", {"Helvetica", 400, true, false}},
+        {"Arial-BoldMT", {"Arial", 700, false, false}},
+        {"TimesNewRomanPSMT", {"Times New Roman", 400, false, false}},
+        {"HelveticaNeue", {"Helvetica Neue", 400, false, false}},
+        {"Helvetica Neue", {"Helvetica Neue", 400, false, false}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(graphics::parseFontName(c.name), c.want) << c.name;
+}
+
+TEST(FontTest, HelveticaNeueBoldResolvesToABoldHelveticaLikeFace) {
+    for (const auto& font : {Font::fontWithName("HelveticaNeue-Bold", 90), Font::boldSystemFont(17)}) {
+        EXPECT_TRUE(kHelveticaLike.count(font->familyResolved())) << font->familyResolved();
+        EXPECT_NE(font->styleResolved().find("Bold"), std::string::npos) << font->styleResolved();
+    }
+    auto regular = Font::systemFont(17);
+    EXPECT_TRUE(kHelveticaLike.count(regular->familyResolved())) << regular->familyResolved();
+    EXPECT_EQ(regular->styleResolved().find("Bold"), std::string::npos) << regular->styleResolved();
+}
+
+TEST(FontTest, FontsAreSharedPerNameAndSizeAndUnusedSizesAreForgotten) {
+    auto held = Font::fontWithName("HelveticaNeue-Bold", 90);
+    EXPECT_EQ(Font::fontWithName("HelveticaNeue-Bold", 90), held);
+    EXPECT_NE(Font::fontWithName("HelveticaNeue-Bold", 45), held);
+    // A label shrinking its text tries many sizes; each still comes back usable and the held one stays shared.
+    for (int i = 0; i < 200; ++i) {
+        auto font = Font::fontWithName("HelveticaNeue-Bold", 10 + i * 0.25);
+        ASSERT_NE(font, nullptr);
+        EXPECT_GT(font->sizeOfText("3").width, 0);
+    }
+    EXPECT_EQ(Font::fontWithName("HelveticaNeue-Bold", 90), held);
+}
+
+TEST(FontTest, DigitAtNinetyPointsHasHelveticaMetrics) {
+    // Helvetica's digits advance 0.556 em (DejaVu Sans Bold's 0.696 em would give 63); a line is 1 to 1.25 em.
+    const Size three = Font::fontWithName("HelveticaNeue-Bold", 90)->sizeOfText("3");
+    EXPECT_GE(three.width, 49);
+    EXPECT_LE(three.width, 52);
+    EXPECT_GE(three.height, 89);
+    EXPECT_LE(three.height, 115);
+    EXPECT_EQ(three.width, std::ceil(three.width));
+}
+
+TEST(FontTest, SizeOfTextGrowsWithTextAndLines) {
+    auto font = Font::fontWithName("HelveticaNeue-Bold", 90);
+    const Size one = font->sizeOfText("3"), go = font->sizeOfText("GO"), walk = font->sizeOfText("WALK");
+    EXPECT_LT(one.width, go.width);
+    EXPECT_LT(go.width, walk.width);
+    EXPECT_EQ(one.height, walk.height);
+    const Size twoLines = font->sizeOfText("WALK\nGO");
+    EXPECT_EQ(twoLines.width, walk.width);
+    EXPECT_NEAR(twoLines.height, 2 * walk.height, 2);
+    EXPECT_EQ(font->sizeOfText(""), (Size{0, 0}));
+    const Size small = Font::fontWithName("HelveticaNeue-Bold", 45)->sizeOfText("WALK");
+    EXPECT_NEAR(small.width, walk.width / 2, 1);
+
+    auto body = Font::systemFont(14);
+    const std::string message = "Please come and pick me up, I should not drive";
+    const Size wrapped = body->sizeOfText(message, 120);
+    EXPECT_LE(wrapped.width, 120);
+    EXPECT_GE(wrapped.height, 3 * body->sizeOfText("P").height);
+}
+
+TEST(FontTest, CentredTextIsCentredByItsInk) {
+    auto font = Font::fontWithName("HelveticaNeue-Bold", 90);
+    for (const std::string text : {"3", "1", "GO"}) {
+        SCOPED_TRACE(text);
+        const Size size = font->sizeOfText(text);
+        ImageContext ctx(Size{size.width + 40, size.height + 40}, false, 1.0);
+        const Rect rect(20, 20, size.width, size.height);
+        font->drawText(ctx.context(), text, rect, Color::whiteColor(), graphics::kTextAlignmentCenter);
+        auto image = ctx.image();
+        const auto ink = pixels::inkBox(*image);
+        ASSERT_FALSE(ink.empty());
+        EXPECT_NEAR(ink.midX(), rect.midX(), 1.0);
+        EXPECT_NEAR(ink.midY(), rect.midY(), 1.0);
+        EXPECT_GT(ink.maxY - ink.minY, 0.6 * 90);  // cap height, give or take
+        int solid = 0;
+        for (int y = ink.minY; y <= ink.maxY; ++y)
+            for (int x = ink.minX; x <= ink.maxX; ++x)
+                if (pixels::alphaAt(*image, x, y) > 0.99 && pixels::near(*image, x, y, Color::whiteColor())) ++solid;
+        EXPECT_GT(solid, 200);  // the strokes are solid white
+    }
+}
+
+TEST(FontTest, AlignmentPlacesLinesAgainstTheChosenSide) {
+    auto font = Font::systemFont(20);
+    const Rect rect(10, 10, 200, 40);
+    struct Case {
+        int alignment;
+        double wantMinX, wantMaxX;  // where the ink should start or end (-1: not checked)
+    } cases[] = {{graphics::kTextAlignmentLeft, rect.minX(), -1}, {graphics::kTextAlignmentRight, -1, rect.maxX()}};
+    for (const auto& c : cases) {
+        ImageContext ctx(Size{220, 60}, false, 1.0);
+        font->drawText(ctx.context(), "HIH", rect, Color::blackColor(), c.alignment, false);
+        const auto ink = pixels::inkBox(*ctx.image());
+        ASSERT_FALSE(ink.empty());
+        if (c.wantMinX >= 0) {
+            EXPECT_NEAR(ink.minX, c.wantMinX, 3) << "left";
+        }
+        if (c.wantMaxX >= 0) {
+            EXPECT_NEAR(ink.maxX + 1, c.wantMaxX, 3) << "right";
+        }
+        EXPECT_NEAR(ink.minY, rect.minY(), 8);  // top aligned: the caps start just under the line's top
+    }
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+// The shared background queue: tasks run once, off the main thread, side by side, and can be waited for.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "platform/foundation/Dispatch.h"
+
+namespace {
+
+TEST(DispatchTest, EveryTaskRunsOnceOffTheMainThreadAndWaitingCoversNestedTasks) {
+    const auto mainThread = std::this_thread::get_id();
+    std::atomic<int> runs{0}, onMain{0}, nestedRuns{0};
+    constexpr int kTasks = 200;
+    for (int i = 0; i < kTasks; ++i)
+        foundation::dispatchAsyncGlobal([&, mainThread] {
+            ++runs;
+            if (std::this_thread::get_id() == mainThread) ++onMain;
+            foundation::dispatchAsyncGlobal([&] {
+                std::this_thread::sleep_for(std::chrono::microseconds(50));
+                ++nestedRuns;
+            });
+        });
+    foundation::waitForBackgroundTasks();
+    EXPECT_EQ(runs, kTasks);
+    EXPECT_EQ(nestedRuns, kTasks);
+    EXPECT_EQ(onMain, 0);
+}
+
+TEST(DispatchTest, ABlockedTaskDoesNotHoldUpTheNextOne) {
+    // The first task waits for the second: on a serial queue it would time out.
+    std::mutex mutex;
+    std::condition_variable signalled;
+    bool second = false, firstSawSecond = false;
+    foundation::dispatchAsyncGlobal([&] {
+        std::unique_lock lock(mutex);
+        firstSawSecond = signalled.wait_for(lock, std::chrono::seconds(10), [&] { return second; });
+    });
+    foundation::dispatchAsyncGlobal([&] {
+        {
+            std::lock_guard lock(mutex);
+            second = true;
+        }
+        signalled.notify_all();
+    });
+    foundation::waitForBackgroundTasks();
+    EXPECT_TRUE(firstSawSecond);
+}
+
+TEST(DispatchTest, WhatATaskCapturedIsReleasedBeforeWaitingEnds) {
+    auto held = std::make_shared<int>(7);
+    std::weak_ptr<int> watch = held;
+    foundation::dispatchAsyncGlobal([held = std::move(held)] { EXPECT_EQ(*held, 7); });
+    foundation::waitForBackgroundTasks();
+    EXPECT_TRUE(watch.expired());
+}
+
+}  // namespace
