@@ -1,13 +1,16 @@
 // One frame of a main-screen-like tree composed by ui::Compositor::renderScreen: a camera-sized picture
 // aspect-filled at z 0, a full-screen guide picture at z 1, small indicator images, two read-outs with a
 // green shadow, a status label, two buttons, a banner strip at z 6 and a 90-point announcement at z 1000,
-// grown to 1.5 and half faded. The frame budget is the display tick's 40 ms; the counter share_of_40ms is
-// the frame's time as a share of it.
+// grown to 1.5 and half faded. The frame budget is the display tick's 40 ms; the counter percent_of_40ms is
+// the frame's wall-clock time as a share of it.
 //
-// Variants: steady (nothing changes between frames, as between sampling ticks) and changing read-outs (both
-// shadowed labels get new text every frame, the worst case during a test).
+// Variants: steady (nothing changes between frames, as between location fixes); changing read-outs (both
+// shadowed labels get new text every frame, the worst case during a test); and the announcement with a
+// visible shadow (radius 30, offset 20, 20), steady and with a new word every frame (the first frames of
+// each word).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -20,6 +23,7 @@
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/graphics/OpaqueImageDrawing.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Compositor.h"
@@ -79,7 +83,7 @@ class CameraLikeLayer : public ui::Layer {
 public:
     explicit CameraLikeLayer(std::shared_ptr<graphics::Image> picture) : picture_(std::move(picture)) {}
     void drawInContext(graphics::Context& context) override {
-        context.drawImageAspectFill(*picture_, {0, 0, frame().width(), frame().height()});
+        graphics::drawOpaqueImageAspectFill(context, *picture_, {0, 0, frame().width(), frame().height()});
     }
 
 private:
@@ -88,7 +92,7 @@ private:
 
 struct MainScreenLike {
     std::shared_ptr<ui::Window> window;
-    std::shared_ptr<ui::Label> speed, distance;
+    std::shared_ptr<ui::Label> speed, distance, announcement;
 };
 
 std::shared_ptr<ui::Label> readout(Rect frame, float z) {
@@ -174,10 +178,13 @@ MainScreenLike buildMainScreen(float w, float h) {
     announcement->setTransform(graphics::AffineTransform::scale(1.5, 1.5));
     announcement->setAlpha(0.5f);
     main->addSubview(announcement);
+    s.announcement = announcement;
     return s;
 }
 
-void composeFrames(benchmark::State& state, bool changingReadouts) {
+enum class Variant { steady, changingReadouts, shadowedAnnouncement, newShadowedWordEachFrame };
+
+void composeFrames(benchmark::State& state, Variant variant) {
     const float w = static_cast<float>(state.range(0)), h = static_cast<float>(state.range(1));
     sim::SimDevice::Options options;
     options.screenWidth = w;
@@ -188,42 +195,51 @@ void composeFrames(benchmark::State& state, bool changingReadouts) {
         foundation::RunLoop loop(*phone);
         ui::Application::reset();
         auto screen = buildMainScreen(w, h);
+        if (variant == Variant::shadowedAnnouncement || variant == Variant::newShadowedWordEachFrame) {
+            auto& layer = screen.announcement->layer();
+            layer.setShadowRadius(30);
+            layer.setShadowOffset({20, 20});
+            layer.setShadowColor(Color::blackColor());
+            layer.setShadowOpacity(0.5f);
+        }
         ui::Application::sharedApplication().setKeyWindow(screen.window);
         ui::Compositor::clearCaches();
         benchmark::DoNotOptimize(ui::Compositor::renderScreen());  // the first frame draws every kept picture
         int tick = 0;
+        const auto start = std::chrono::steady_clock::now();
         for (auto _ : state) {
-            if (changingReadouts) {
-                ++tick;
+            ++tick;
+            if (variant == Variant::changingReadouts) {
                 screen.speed->setText(std::to_string(tick % 100 / 10) + "." + std::to_string(tick % 10) + "0");
                 screen.distance->setText(std::to_string(tick % 30) + ".5" + std::to_string(tick % 7));
+            }
+            if (variant == Variant::newShadowedWordEachFrame) {
+                // Two-letter words, 676 of them: more than the compositor keeps, so none is found kept.
+                const char word[] = {static_cast<char>('A' + tick % 26), static_cast<char>('A' + tick / 26 % 26), 0};
+                screen.announcement->setText(word);
             }
             auto frame = ui::Compositor::renderScreen();
             benchmark::DoNotOptimize(frame.get());
         }
-        state.counters["share_of_40ms"] =
-            benchmark::Counter(0.04, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        state.counters["percent_of_40ms"] = 100 * seconds / static_cast<double>(state.iterations()) / 0.04;
         ui::Application::reset();
     }
     device::uninstall();
 }
 
-void BM_ComposeMainScreenSteady(benchmark::State& state) { composeFrames(state, false); }
-void BM_ComposeMainScreenChangingReadouts(benchmark::State& state) { composeFrames(state, true); }
+void BM_ComposeMainScreenSteady(benchmark::State& state) { composeFrames(state, Variant::steady); }
+void BM_ComposeMainScreenChangingReadouts(benchmark::State& state) { composeFrames(state, Variant::changingReadouts); }
+void BM_ComposeMainScreenShadowedAnnouncement(benchmark::State& state) { composeFrames(state, Variant::shadowedAnnouncement); }
+void BM_ComposeMainScreenNewShadowedWordEachFrame(benchmark::State& state) {
+    composeFrames(state, Variant::newShadowedWordEachFrame);
+}
 
 }  // namespace
 
-BENCHMARK(BM_ComposeMainScreenSteady)
-    ->Args({320, 480})
-    ->Args({390, 844})
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime()
-    ->Repetitions(7)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(BM_ComposeMainScreenChangingReadouts)
-    ->Args({320, 480})
-    ->Args({390, 844})
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime()
-    ->Repetitions(7)
-    ->ReportAggregatesOnly(true);
+#define COMPOSE_BENCHMARK(name) \
+    BENCHMARK(name)->Args({320, 480})->Args({390, 844})->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true)
+COMPOSE_BENCHMARK(BM_ComposeMainScreenSteady);
+COMPOSE_BENCHMARK(BM_ComposeMainScreenChangingReadouts);
+COMPOSE_BENCHMARK(BM_ComposeMainScreenShadowedAnnouncement);
+COMPOSE_BENCHMARK(BM_ComposeMainScreenNewShadowedWordEachFrame);

@@ -1,6 +1,6 @@
-// The address-book picker on a book of 10,000 people: building and opening it, and the frames of a
-// scroll through the list, each rendered as the whole screen at the display's scale. A frame must
-// stay well under one display interval (40 ms).
+// The address-book picker on a book of 10,000 people: opening it (a fresh phone, reading and sorting the
+// book, the first frame), and the frames of a scroll through the list, each rendered as the whole screen
+// at the display's scale. A frame must stay well under one display interval (40 ms).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -13,13 +13,13 @@
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/Window.h"
-#include "../tests/support/SimPhone.h"
+#include "support/SimPhone.h"
 
 namespace {
 
 constexpr int kPeople = 10'000;
 
-std::vector<device::Person> addressBook() {
+std::vector<device::Person> makeAddressBook() {
     static const char* first[] = {"Anna", "Ben", "Clara", "David", "Eva", "Felix", "Greta", "Hugo", "Ida", "Jonas"};
     static const char* last[] = {"Adler", "Berger", "Castell", "Dorn", "Ebert", "Fuchs", "Graf", "Huber", "Imhof", "Jung"};
     std::vector<device::Person> book;
@@ -27,6 +27,11 @@ std::vector<device::Person> addressBook() {
     for (int i = 0; i < kPeople; ++i)
         book.push_back({std::string(first[i % 10]), std::string(last[(i / 10) % 10]) + std::to_string(i),
                         {"+1 555 " + std::to_string(1'000'000 + i)}});
+    return book;
+}
+
+const std::vector<device::Person>& addressBook() {
+    static const std::vector<device::Person> book = makeAddressBook();
     return book;
 }
 
@@ -55,7 +60,7 @@ struct PickerOnScreen {
 void BM_PickerOpen(benchmark::State& state) {
     for (auto _ : state) {
         PickerOnScreen screen;
-        benchmark::DoNotOptimize(screen.picker->people().data());
+        benchmark::DoNotOptimize(ui::Compositor::renderScreen(ui::Screen::mainScreen().scale()));
     }
 }
 BENCHMARK(BM_PickerOpen)->Unit(benchmark::kMillisecond);

@@ -19,8 +19,7 @@ constexpr int kStatusBarAnimationSlide = 2;
 
 const std::string kAlertTitle = "Trelvo";
 const std::string kAlertButton = "Close";
-const std::string kNoContactText =
-    "No emergency contact is set up. Please choose one on the setup screen.";
+const std::string kNoContactText = "No emergency contact is set up. Please choose one on the setup screen.";
 const std::string kCannotTextText = "This phone cannot send text messages. Please call your contact instead.";
 const std::string kSendFailedText = "Failed to send SMS!";
 

@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
     sim->add_flag("--json", options.json, "Print the journal as one JSON object a line instead of text");
     sim->add_option("--state-dir", stateDir, "The phone's storage folder (settings store); default: a fresh temporary one");
     sim->add_option("--screenshots", screenshots, "Folder for the PNGs of the scenario's screenshot actions");
-    sim->add_option("--animation", animation, "Animated GIF of the whole run (10 frames a second, 1 pixel a point)");
+    sim->add_option("--animation", animation, "Animated GIF of the whole run: 10 frames a second, 3 pixels for 4 points");
     sim->add_option("--report", report, "Plot of the test: .png, .svg or .pdf");
     sim->add_option("--progress-fd", options.progressFd, "Descriptor for progress lines")->group("");
     sim->footer(kScenarioHelp);

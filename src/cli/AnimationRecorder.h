@@ -12,8 +12,8 @@ namespace cli {
 class AnimationRecorder {
 public:
     static constexpr int kFramesPerSecond = 10;
-    // Pixels per screen point: the phone's points one for one, half its display's resolution.
-    static constexpr double kScale = 1.0;
+    // Pixels per screen point: small enough for a README, large enough to read the screen.
+    static constexpr double kScale = 0.75;
 
     AnimationRecorder(const std::filesystem::path& path, double screenWidth, double screenHeight);
     void capture();

@@ -15,6 +15,14 @@ constexpr std::uint8_t kGreys[] = {64, 128, 192};                     // indices
 constexpr int kMinCodeSize = 8;
 constexpr int kMaxDelay = 65535;  // hundredths of a second in one frame
 
+// 4 x 4 ordered dither thresholds, centred on 0, in sixteenths; scaled by a channel's palette step.
+constexpr int kBayer[4][4] = {{-15, 1, -11, 5}, {9, -7, 13, -3}, {-9, 7, -13, 3}, {15, -1, 11, -5}};
+constexpr int kDitherRed = 255 / (kRedLevels - 1), kDitherGreen = 255 / (kGreenLevels - 1), kDitherBlue = 255 / (kBlueLevels - 1);
+
+std::uint8_t dithered(int value, int offsetTimes32) {
+    return static_cast<std::uint8_t>(std::clamp(value + offsetTimes32 / 32, 0, 255));
+}
+
 int levelValue(int l, int levels) { return (l * 255 + (levels - 1) / 2) / (levels - 1); }
 
 // Nearest palette entry for every colour with 5 bits a channel, built once.
@@ -167,9 +175,15 @@ void GifWriter::addFrame(const std::uint32_t* pixels, int stride, int delay) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(pixels) +
                                                                  static_cast<std::ptrdiff_t>(y) * stride);
         auto* out = frame.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+        const int* bayer = kBayer[y & 3];
         for (int x = 0; x < width_; ++x) {
             const auto p = row[x];  // premultiplied: the colour as it shows over black
-            out[x] = paletteIndex(static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p));
+            // An ordered dither of about one palette step: smooth gradients without bands, and a pattern fixed
+            // to the screen, so a pixel that does not change keeps its index from frame to frame.
+            const int d = bayer[x & 3];
+            out[x] = paletteIndex(dithered(static_cast<int>((p >> 16) & 0xFF), d * kDitherRed),
+                                  dithered(static_cast<int>((p >> 8) & 0xFF), d * kDitherGreen),
+                                  dithered(static_cast<int>(p & 0xFF), d * kDitherBlue));
         }
     }
     if (anyPending_ && frame == pending_) {

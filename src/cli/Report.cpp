@@ -81,6 +81,20 @@ public:
         cairo_move_to(cr_, x - dx, y);
         cairo_show_text(cr_, s.c_str());
     }
+    // `s`, shortened at a word with "..." so that it fits `width`.
+    std::string fitted(const std::string& s, double size, double width) {
+        cairo_select_font_face(cr_, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr_, size);
+        auto fits = [&](const std::string& candidate) {
+            cairo_text_extents_t e;
+            cairo_text_extents(cr_, candidate.c_str(), &e);
+            return e.x_advance <= width;
+        };
+        if (fits(s)) return s;
+        for (auto cut = s.rfind(' '); cut != std::string::npos && cut > 0; cut = s.rfind(' ', cut - 1))
+            if (fits(s.substr(0, cut) + "...")) return s.substr(0, cut) + "...";
+        return {};
+    }
     // A vertical text label, read from bottom to top, centred on (x, y).
     void verticalText(double x, double y, const std::string& s, double size, Rgb c) {
         cairo_save(cr_);
@@ -133,22 +147,21 @@ void testSpans(Painter& p, const Trace& trace, const TimeAxis& time, double top,
 }
 
 void heading(Painter& p, const Trace& trace) {
-    p.text(kLeft, 44, trace.title, 26, kInk, Painter::Align::Left, true);
-    auto description = trace.description;
-    if (description.size() > 110) description = description.substr(0, 107) + "...";
-    p.text(kLeft, 70, description, 14, kMuted);
+    p.text(kLeft, 40, trace.title, 26, kInk, Painter::Align::Left, true);
 
     const Rgb verdictColor = trace.outcome == Outcome::Passed   ? kGreen
                              : trace.outcome == Outcome::Failed ? kRed
                                                                 : kMuted;
     auto verdict = outcomeText(trace.outcome);
     verdict[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(verdict[0])));
-    p.text(kRight, 44, verdict, 24, verdictColor, Painter::Align::Right, true);
+    p.text(kRight, 40, verdict, 24, verdictColor, Painter::Align::Right, true);
+
+    p.text(kLeft, 64, p.fitted(trace.description, 14, kRight - kLeft), 14, kMuted);
     std::string facts = trace.average ? "average grade " + format("%.3f", *trace.average) + " (pass mark 2.9) over " +
                                             std::to_string(trace.count) + " ticks"
                                       : "no tick sampled";
-    facts += "   " + format("%.2f m", trace.distance) + "   " + format("%.2f m/s", trace.speed);
-    p.text(kRight, 70, facts, 14, kInk, Painter::Align::Right);
+    facts += "     distance " + format("%.2f m", trace.distance) + "     speed " + format("%.2f m/s", trace.speed);
+    p.text(kLeft, 88, facts, 14, kInk);
 }
 
 void swayPanel(Painter& p, const Trace& trace, const TimeAxis& time, double top, double bottom) {
@@ -160,7 +173,6 @@ void swayPanel(Painter& p, const Trace& trace, const TimeAxis& time, double top,
     p.rect(kLeft, axis.y(range), kRight - kLeft, axis.y(-range) - axis.y(range), kRed, 0.12);
     p.rect(kLeft, axis.y(kYellowBound), kRight - kLeft, axis.y(-kYellowBound) - axis.y(kYellowBound), kYellow, 0.22);
     p.rect(kLeft, axis.y(kGreenBound), kRight - kLeft, axis.y(-kGreenBound) - axis.y(kGreenBound), kGreen, 0.2);
-    testSpans(p, trace, time, top, bottom);
     timeGrid(p, time, top, bottom, false);
     for (double v : {-range, -kYellowBound, -kGreenBound, 0.0, kGreenBound, kYellowBound, range})
         p.text(kLeft - 8, axis.y(v) + 4, format("%+.2f", v), 11, kMuted, Painter::Align::Right);
@@ -174,10 +186,35 @@ void swayPanel(Painter& p, const Trace& trace, const TimeAxis& time, double top,
     points.reserve(trace.samples.size());
     for (auto& s : trace.samples) points.emplace_back(time.x(s.t), axis.y(s.valueX));
     p.polyline(points, kInk, 1.4, top, bottom);
+    markers(p, trace, time, top);
+}
+
+// What the user saw and heard, along the top of the sway panel: words, beeps, the siren, alerts, screens.
+void markers(Painter& p, const Trace& trace, const TimeAxis& time, double top) {
+    for (auto& m : trace.markers) {
+        const double x = time.x(m.t);
+        switch (m.kind) {
+            case TraceMarker::Kind::Beep: p.rect(x - 1.5, top + 2, 3, 6, kRed); break;
+            case TraceMarker::Kind::Siren:
+                p.line(x, top, x, top + 22, kRed, 2);
+                p.text(x + 4, top + 20, m.label, 12, kRed, Painter::Align::Left, true);
+                break;
+            case TraceMarker::Kind::Announcement:
+                p.line(x, top, x, top + 22, kInk, 1);
+                p.text(x + 3, top + 20, m.label, 12, kInk, Painter::Align::Left, true);
+                break;
+            case TraceMarker::Kind::Alert:
+            case TraceMarker::Kind::Screen:
+                p.line(x, top, x, top + 36, kMuted, 1, true);
+                p.text(x + 3, top + 34, m.label, 11, kMuted);
+                break;
+        }
+    }
 }
 
 void gradePanel(Painter& p, const Trace& trace, const TimeAxis& time, double top, double bottom) {
     p.rect(kLeft, top, kRight - kLeft, bottom - top, kGrid, 0.5);
+    testSpans(p, trace, time, top, bottom);
     const double tick = 0.04;
     for (auto& g : trace.grades) {
         const Rgb c = g.grade == 3 ? kGreen : g.grade == 2 ? kYellow : kRed;
@@ -225,10 +262,10 @@ void draw(cairo_t* cr, const Trace& trace) {
     p.rect(0, 0, kWidth, kHeight, {1, 1, 1});
     const TimeAxis time{std::max(trace.duration, 1e-3)};
     heading(p, trace);
-    swayPanel(p, trace, time, 100, 420);
-    gradePanel(p, trace, time, 436, 466);
-    walkPanel(p, trace, time, 490, 730);
-    p.text(kLeft, kHeight - 12, "shaded columns: a test under way (count-down and sampling)", 11, kMuted);
+    swayPanel(p, trace, time, 110, 420);
+    gradePanel(p, trace, time, 434, 462);
+    walkPanel(p, trace, time, 484, 730);
+    p.text(kLeft, kHeight - 12, "grades: one bar a sampling tick (green 3, yellow 2, red 1);  shaded: a test under way, count-down included;  red ticks: warning beeps", 11, kMuted);
 }
 
 void check(cairo_surface_t* surface, const std::filesystem::path& path) {

@@ -17,6 +17,23 @@ std::optional<Outcome> outcomeOf(const sim::Entry& e) {
     return std::nullopt;
 }
 
+std::optional<TraceMarker> markerOf(const sim::Entry& e) {
+    using Kind = TraceMarker::Kind;
+    if (e.event == "announce") return TraceMarker{e.seconds(), Kind::Announcement, e.field("text")};
+    if (e.event == "sound") {
+        if (e.field("name") == "sirenSound") return TraceMarker{e.seconds(), Kind::Siren, "siren"};
+        return TraceMarker{e.seconds(), Kind::Beep, ""};
+    }
+    if (e.event == "alert") return TraceMarker{e.seconds(), Kind::Alert, "alert"};
+    if (e.event == "present") {
+        auto screen = e.field("screen");
+        if (auto end = screen.find("ViewController"); end != std::string::npos && end > 0) screen.erase(end);
+        if (screen == "Energency") screen = "emergency";
+        return TraceMarker{e.seconds(), Kind::Screen, screen == "Setup" ? "setup" : screen};
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string outcomeText(Outcome outcome) {
@@ -57,8 +74,10 @@ void TraceRecorder::sample(double t, const app::ViewController& vc) {
 
 Trace TraceRecorder::finish(const app::ViewController& vc, const sim::Journal& journal) {
     if (running_) trace_.tests.back().second = trace_.duration;
-    for (auto& entry : journal.entries())
+    for (auto& entry : journal.entries()) {
         if (auto o = outcomeOf(entry)) trace_.outcome = *o;
+        if (auto m = markerOf(entry)) trace_.markers.push_back(std::move(*m));
+    }
     if (vc.isRuning) trace_.outcome = Outcome::Running;
     trace_.count = vc.count;
     trace_.score = vc.score;

@@ -25,6 +25,14 @@ struct TraceGrade {
     int grade = 0;
 };
 
+// Something the user saw or heard, marked on the report's time line.
+struct TraceMarker {
+    enum class Kind { Announcement, Beep, Siren, Alert, Screen };
+    double t = 0;
+    Kind kind = Kind::Announcement;
+    std::string label;
+};
+
 enum class Outcome { NoTest, Running, Passed, Failed, NotWalking, WeakSignal, Refused };
 
 struct Trace {
@@ -33,6 +41,7 @@ struct Trace {
     std::vector<TraceSample> samples;
     std::vector<TraceGrade> grades;                // of the last test
     std::vector<std::pair<double, double>> tests;  // [start, end) of every test, from isRuning
+    std::vector<TraceMarker> markers;
     Outcome outcome = Outcome::NoTest;
     std::optional<double> average;  // score / count of the last test, as the verdict divides it
     int count = 0;

@@ -24,7 +24,11 @@ public:
         window->setRootViewController(root);
         window->makeKeyAndVisible();
     }
-    ~ScreenEnvironment() { ui::Application::reset(); }
+    ~ScreenEnvironment() {
+        // Transitions still running hold their screens until they end.
+        settle();
+        ui::Application::reset();
+    }
     ScreenEnvironment(const ScreenEnvironment&) = delete;
     ScreenEnvironment& operator=(const ScreenEnvironment&) = delete;
 

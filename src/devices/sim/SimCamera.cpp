@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace sim {
 namespace {
@@ -20,14 +21,14 @@ std::uint32_t opaquePixel(Rgb c) {
     return 0xff000000u | channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
 }
 
-// 0 well below `edge`, 1 well above, a linear ramp `soft` wide across it: an edge seen out of focus.
-float above(float edge, float x, float soft) { return std::clamp((x - edge) / soft + 0.5f, 0.0f, 1.0f); }
+// 0 well below `edge`, 1 well above, a linear ramp 1 / perSoft wide across it: an edge seen out of focus.
+float above(float edge, float x, float perSoft) { return std::clamp((x - edge) * perSoft + 0.5f, 0.0f, 1.0f); }
 
 // How much of a line `halfWidth` either side of 0 a blur `soft` wide, centred `d` away, covers: thin lines in
 // the distance fade instead of flickering.
-float lineInk(float d, float halfWidth, float soft) {
+float lineInk(float d, float halfWidth, float soft, float perSoft) {
     const float overlap = std::min(d + soft / 2, halfWidth) - std::max(d - soft / 2, -halfWidth);
-    return std::clamp(overlap / soft, 0.0f, 1.0f);
+    return std::clamp(overlap * perSoft, 0.0f, 1.0f);
 }
 
 // Distance from x to the nearest multiple of `period`.
@@ -43,52 +44,164 @@ std::uint32_t hash(std::int64_t a, std::int64_t b) {
     return static_cast<std::uint32_t>(h >> 32);
 }
 
-// The scene: a viewer whose eyes (the phone) are 1.5 m above a pavement walks along it at 1.25 m/s.
+// The scene, in the coordinates of the full picture: a viewer whose eyes (the phone) are 1.5 m above a
+// pavement walks along it at 1.25 m/s.
+constexpr int kWidth = SimCamera::kWidth, kHeight = SimCamera::kHeight;
 constexpr float kFocal = 520;      // pixels
 constexpr float kEyeHeight = 1.5;  // metres
 constexpr float kHorizon = 200;    // picture row of the horizon at rest
-constexpr float kCentreX = SimCamera::kWidth / 2.0f;
+constexpr float kCentreX = kWidth / 2.0f;
 constexpr float kBlurPixels = 2.5;  // the soft focus of a small camera
 constexpr float kStep = 0.05f;      // metres walked per frame (1.25 m/s at 25 frames a second)
 constexpr int kLoopFrames = 180;    // the walk repeats after 9 m: a whole number of slabs and road dashes
 constexpr int kBobFrames = 12;      // the phone bobs once per stride
 constexpr float kSlab = 0.6f, kJointHalf = 0.012f;
 constexpr float kPavementLeft = -1.3f, kKerbLeft = 1.1f, kRoadLeft = 1.25f, kLaneLine = 3.2f;
-constexpr float kDash = 1.5f, kDashPeriod = 4.5f;
+constexpr float kDash = 1.5f, kDashPeriod = 4.5f, kLineHalf = 0.06f;
 
-constexpr Rgb kSkyTop{0.52f, 0.68f, 0.86f}, kHaze{0.86f, 0.88f, 0.90f}, kBuildings{0.58f, 0.62f, 0.68f};
+constexpr Rgb kSkyTop{0.52f, 0.68f, 0.86f}, kHaze{0.86f, 0.88f, 0.90f}, kBuildings{0.64f, 0.67f, 0.72f};
 constexpr Rgb kPaving{0.66f, 0.63f, 0.58f}, kJoint{0.44f, 0.42f, 0.39f}, kKerb{0.79f, 0.78f, 0.74f};
 constexpr Rgb kRoad{0.33f, 0.34f, 0.36f}, kLine{0.90f, 0.90f, 0.86f}, kVerge{0.40f, 0.52f, 0.32f};
 
-// Rooftops of the far buildings above the horizon (in rows), blended across 4 pixels where blocks meet.
-float skylineHeight(int x) {
-    constexpr int kBlock = 46;
-    auto blockHeight = [](std::int64_t block) { return 14.0f + static_cast<float>(hash(block, 7) % 36); };
-    const int shifted = x + 13;
-    const std::int64_t block = shifted / kBlock;
-    const int within = shifted % kBlock;
-    const float h = blockHeight(block);
-    if (within < 2) return h + (blockHeight(block - 1) - h) * (2 - within) / 4.0f;
-    if (within >= kBlock - 2) return h + (blockHeight(block + 1) - h) * (within - (kBlock - 2) + 1) / 4.0f;
-    return h;
+// The scene is worked out at half size and doubled: a quarter of the work, and the doubling adds to the blur.
+constexpr int kSceneWidth = kWidth / 2, kSceneHeight = kHeight / 2;
+
+// Rooftops of the far buildings above the horizon, in rows, for each scene column: blocks of varied width and
+// height, their edges softened by a small box blur. Made once; the buildings are too far away to move.
+const std::array<float, kSceneWidth>& skyline() {
+    static const auto heights = [] {
+        std::array<float, kWidth> raw{};
+        int x = 0;
+        for (std::int64_t block = 0; x < kWidth; ++block) {
+            const auto h = hash(block, 7);
+            const int width = 18 + static_cast<int>(h % 44);
+            const float height = 8.0f + static_cast<float>((h >> 8) % 44);
+            for (int i = 0; i < width && x < kWidth; ++i, ++x) raw[x] = height;
+        }
+        std::array<float, kSceneWidth> soft{};
+        constexpr int kReach = 3;
+        for (int i = 0; i < kSceneWidth; ++i) {
+            float sum = 0;
+            for (int d = -kReach; d <= kReach; ++d) sum += raw[std::clamp(2 * i + d, 0, kWidth - 1)];
+            soft[i] = sum / (2 * kReach + 1);
+        }
+        return soft;
+    }();
+    return heights;
 }
 
-Rgb ground(float X, float Z, float soft) {
+// What stays the same along one row of the ground: its distance and everything that depends on it alone.
+struct GroundRow {
+    float metresPerPixel, soft, perSoft, haze;
+    float acrossJoint;     // ink of a joint between slab rows
+    std::int64_t slabRow;  // which row of slabs the picture row shows
+    float dash;            // whether the lane line is drawn at this distance
+    Rgb verge, road;       // the plain colours left and right of the pavement, hazed
+};
+
+GroundRow groundRow(float dy, float walked) {
+    GroundRow row{};
+    const float Z = kEyeHeight * kFocal / dy;  // distance ahead on the ground, metres
+    const float Zw = Z + walked;               // the same in ground coordinates, which move towards the viewer
+    row.metresPerPixel = Z / kFocal;
+    row.soft = row.metresPerPixel * kBlurPixels;
+    row.perSoft = 1 / row.soft;
+    row.haze = 1 - std::exp(-Z / 45.0f);
+    row.acrossJoint = lineInk(distanceToGrid(Zw, kSlab), kJointHalf, row.soft, row.perSoft);
+    row.slabRow = static_cast<std::int64_t>(std::floor(Zw / kSlab));
+    const float dashPos = Zw - kDashPeriod * std::floor(Zw / kDashPeriod);
+    row.dash = above(0, dashPos, row.perSoft) * (1 - above(kDash, dashPos, row.perSoft));
+    row.verge = mix(kVerge, kHaze, row.haze);
+    row.road = mix(kRoad, kHaze, row.haze);
+    return row;
+}
+
+// The ground at X metres to the side, where it needs more than the row's plain colours.
+Rgb groundDetail(const GroundRow& row, float X) {
+    const float soft = row.soft, perSoft = row.perSoft;
     // Paving slabs, each a touch lighter or darker, with dark joints across and along.
-    const auto tint = static_cast<float>(hash(static_cast<std::int64_t>(std::floor(X / kSlab)),
-                                              static_cast<std::int64_t>(std::floor(Z / kSlab))) % 9) / 100.0f;
+    const auto slabColumn = static_cast<std::int64_t>(std::floor(X / kSlab));
+    const auto tint = static_cast<float>(hash(slabColumn, row.slabRow) % 9) * 0.01f;
     Rgb c = scaled(kPaving, 0.96f + tint);
-    const float joints = std::max(lineInk(distanceToGrid(X, kSlab), kJointHalf, soft),
-                                  lineInk(distanceToGrid(Z, kSlab), kJointHalf, soft));
-    c = mix(c, kJoint, joints);
+    c = mix(c, kJoint, std::max(lineInk(distanceToGrid(X, kSlab), kJointHalf, soft, perSoft), row.acrossJoint));
     // Verge on the left, kerb and road with its dashed lane line on the right.
-    c = mix(kVerge, c, above(kPavementLeft, X, soft));
-    c = mix(c, kKerb, above(kKerbLeft, X, soft));
-    Rgb road = kRoad;
-    const float dashPos = Z - kDashPeriod * std::floor(Z / kDashPeriod);
-    const float dash = above(0, dashPos, soft) * (1 - above(kDash, dashPos, soft));
-    road = mix(road, kLine, dash * lineInk(std::abs(X - kLaneLine), 0.06f, soft));
-    return mix(c, road, above(kRoadLeft, X, soft));
+    c = mix(kVerge, c, above(kPavementLeft, X, perSoft));
+    c = mix(c, kKerb, above(kKerbLeft, X, perSoft));
+    const Rgb road = mix(kRoad, kLine, row.dash * lineInk(std::abs(X - kLaneLine), kLineHalf, soft, perSoft));
+    return mix(mix(c, road, above(kRoadLeft, X, perSoft)), kHaze, row.haze);
+}
+
+// The scene at half size: pixel (sx, sy) is centred on (2 sx + 1, 2 sy + 1) of the full picture.
+std::vector<std::uint32_t> scene(std::int64_t index) {
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(kSceneWidth) * kSceneHeight);
+    // Phase from the frame number alone, never accumulated: the same frame number gives the same picture.
+    const float walked = static_cast<float>(index % kLoopFrames) * kStep;
+    const float horizon =
+        kHorizon + 2.0f * std::sin(2 * std::numbers::pi_v<float> * static_cast<float>(index % kBobFrames) / kBobFrames);
+    const auto& rooftops = skyline();
+    std::array<float, kSceneWidth> columnShade{}, columnX{};
+    for (int sx = 0; sx < kSceneWidth; ++sx) {
+        columnX[sx] = static_cast<float>(2 * sx + 1) - kCentreX;
+        const float u = columnX[sx] / kCentreX;
+        columnShade[sx] = 1 - 0.16f * u * u;  // a soft vignette
+    }
+    constexpr float perBlur = 1 / kBlurPixels;
+
+    for (int sy = 0; sy < kSceneHeight; ++sy) {
+        std::uint32_t* row = out.data() + static_cast<std::ptrdiff_t>(sy) * kSceneWidth;
+        const auto y = static_cast<float>(2 * sy + 1);
+        const float v = (y - kHeight / 2.0f) / (kHeight / 2.0f);
+        const float rowShade = 1 - 0.10f * v * v;
+        const float dy = y - horizon;
+        if (dy < 1.0f) {
+            // Sky, hazier towards the horizon, with the far buildings standing on it.
+            const Rgb sky = mix(kSkyTop, kHaze, std::clamp(y / horizon, 0.0f, 1.0f));
+            const Rgb buildings = mix(kBuildings, kHaze, 0.3f);
+            for (int sx = 0; sx < kSceneWidth; ++sx) {
+                const Rgb c = mix(sky, buildings, above(-rooftops[sx], dy, perBlur));
+                row[sx] = opaquePixel(scaled(c, columnShade[sx] * rowShade));
+            }
+            continue;
+        }
+        const GroundRow ground = groundRow(dy, walked);
+        for (int sx = 0; sx < kSceneWidth; ++sx) {
+            const float X = columnX[sx] * ground.metresPerPixel;
+            Rgb c;
+            if (X < kPavementLeft - ground.soft) {
+                c = ground.verge;
+            } else if (X > kRoadLeft + ground.soft && std::abs(X - kLaneLine) > kLineHalf + ground.soft) {
+                c = ground.road;
+            } else {
+                c = groundDetail(ground, X);
+            }
+            row[sx] = opaquePixel(scaled(c, columnShade[sx] * rowShade));
+        }
+    }
+    return out;
+}
+
+// Doubles a picture with the bilinear weights of a 2x enlargement (3/4 of the nearer pixel, 1/4 of the other),
+// channel by channel on 8-bit values: two channels at a time in the spare bits of one 32-bit word.
+void doubleSize(const std::vector<std::uint32_t>& from, std::uint32_t* to) {
+    constexpr std::uint32_t kEvenChannels = 0x00ff00ffu;  // blue and red; green and alpha once shifted down
+    auto blend = [](std::uint32_t near, std::uint32_t far) {
+        const std::uint32_t a = (3 * (near & kEvenChannels) + (far & kEvenChannels) + 0x00020002u) >> 2 & kEvenChannels;
+        const std::uint32_t b = (3 * (near >> 8 & kEvenChannels) + (far >> 8 & kEvenChannels) + 0x00020002u) >> 2 & kEvenChannels;
+        return a | b << 8;
+    };
+    std::array<std::uint32_t, kSceneWidth> column{};  // one output row at scene width
+    for (int y = 0; y < kHeight; ++y) {
+        // Output row y lies between scene rows y / 2 and its neighbour above (even y) or below (odd y).
+        const int near = y / 2, far = std::clamp(y % 2 ? near + 1 : near - 1, 0, kSceneHeight - 1);
+        const std::uint32_t* nearRow = from.data() + static_cast<std::ptrdiff_t>(near) * kSceneWidth;
+        const std::uint32_t* farRow = from.data() + static_cast<std::ptrdiff_t>(far) * kSceneWidth;
+        for (int sx = 0; sx < kSceneWidth; ++sx) column[sx] = blend(nearRow[sx], farRow[sx]);
+        std::uint32_t* out = to + static_cast<std::ptrdiff_t>(y) * kWidth;
+        for (int sx = 0; sx < kSceneWidth; ++sx) {
+            out[2 * sx] = blend(column[sx], column[std::max(sx - 1, 0)]);
+            out[2 * sx + 1] = blend(column[sx], column[std::min(sx + 1, kSceneWidth - 1)]);
+        }
+    }
 }
 
 }  // namespace
@@ -126,44 +239,7 @@ std::shared_ptr<const device::CameraFrame> SimCamera::picture(std::int64_t index
     auto frame = std::make_shared<device::CameraFrame>();
     frame->width = kWidth, frame->height = kHeight, frame->stride = kWidth * 4;
     frame->pixels.resize(static_cast<std::size_t>(kWidth) * kHeight);
-
-    // Phase from the frame number alone, never accumulated: the same frame number gives the same picture.
-    const float walked = static_cast<float>(index % kLoopFrames) * kStep;
-    const float horizon =
-        kHorizon + 2.0f * std::sin(2 * std::numbers::pi_v<float> * static_cast<float>(index % kBobFrames) / kBobFrames);
-
-    std::array<float, kWidth> columnShade{}, skyline{};
-    for (int x = 0; x < kWidth; ++x) {
-        const float u = (static_cast<float>(x) + 0.5f - kCentreX) / kCentreX;
-        columnShade[x] = 1 - 0.16f * u * u;  // a soft vignette
-        skyline[x] = skylineHeight(x);
-    }
-
-    for (int y = 0; y < kHeight; ++y) {
-        std::uint32_t* row = frame->pixels.data() + static_cast<std::ptrdiff_t>(y) * kWidth;
-        const float v = (static_cast<float>(y) + 0.5f - kHeight / 2.0f) / (kHeight / 2.0f);
-        const float rowShade = 1 - 0.10f * v * v;
-        const float dy = static_cast<float>(y) + 0.5f - horizon;
-        if (dy < 1.0f) {
-            // Sky, hazier towards the horizon, with the far buildings standing on it.
-            const Rgb sky = mix(kSkyTop, kHaze, std::clamp((static_cast<float>(y) + 0.5f) / horizon, 0.0f, 1.0f));
-            const Rgb buildings = mix(kBuildings, kHaze, 0.35f);
-            for (int x = 0; x < kWidth; ++x) {
-                const Rgb c = mix(sky, buildings, above(-skyline[x], dy, kBlurPixels));
-                row[x] = opaquePixel(scaled(c, columnShade[x] * rowShade));
-            }
-            continue;
-        }
-        const float Z = kEyeHeight * kFocal / dy;  // distance ahead on the ground, metres
-        const float metresPerPixel = Z / kFocal;
-        const float soft = metresPerPixel * kBlurPixels;
-        const float haze = 1 - std::exp(-Z / 45.0f);
-        for (int x = 0; x < kWidth; ++x) {
-            const float X = (static_cast<float>(x) + 0.5f - kCentreX) * metresPerPixel;
-            const Rgb c = mix(ground(X, Z + walked, soft), kHaze, haze);
-            row[x] = opaquePixel(scaled(c, columnShade[x] * rowShade));
-        }
-    }
+    doubleSize(scene(index), frame->pixels.data());
     return frame;
 }
 

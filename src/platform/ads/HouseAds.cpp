@@ -42,11 +42,16 @@ void fillRounded(Context& context, Rect rect, float radius, Color color) {
 void drawIcon(Context& context, HouseAdIcon icon, Color ink, Color paper) {
     switch (icon) {
         case HouseAdIcon::Friends:
-            fillCircle(context, -5, -5, 3.5f, ink);
-            fillCircle(context, 5, -5, 3.5f, ink);
-            fillRounded(context, {-10, 0, 9, 9}, 4, ink);
-            fillRounded(context, {1, 0, 9, 9}, 4, ink);
+        {
+            // Two heads over two pairs of shoulders (rounded tops, cut off flat).
+            fillCircle(context, -5, -5, 3.2f, ink);
+            fillCircle(context, 5, -5, 3.2f, ink);
+            graphics::StateSaver saved(context);
+            context.clipToRect({-11, -2, 22, 10});
+            fillRounded(context, {-10.5f, -0.5f, 11, 16}, 5, ink);
+            fillRounded(context, {-0.5f, -0.5f, 11, 16}, 5, ink);
             break;
+        }
         case HouseAdIcon::Car:
             fillRounded(context, {-6, -9, 12, 7}, 2.5f, ink);
             fillRounded(context, {-11, -4, 22, 8}, 3, ink);

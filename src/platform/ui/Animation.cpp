@@ -84,8 +84,12 @@ void animateWithDuration(double duration, double delay, int curve, std::function
     detail::stack().pop_back();
     // The completion comes when the block's time is up, or on the next turn of the loop if nothing animated.
     const device::Nanos end = tx->pending > 0 ? tx->start + tx->duration : loop.now();
+    // The completion runs once and is then released: views keep their finished animations, and a
+    // completion that captures a view or its screen must not keep them alive.
     loop.schedule(end, [tx] {
-        if (tx->completion) tx->completion(!tx->interrupted);
+        auto done = std::move(tx->completion);
+        tx->completion = nullptr;
+        if (done) done(!tx->interrupted);
     });
 }
 

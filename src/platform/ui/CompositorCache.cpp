@@ -140,6 +140,24 @@ graphics::Rect unionOf(graphics::Rect a, graphics::Rect b) {
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
+// The picture whose alpha shapes the shadow. A wide blur hides all fine detail, so it is blurred at a
+// reduced resolution (halved until its sigma is a few pixels): the cost of the blur grows with the pixels
+// it covers. Halving by bilinear sampling at the centre of each 2 x 2 block averages the block exactly.
+std::shared_ptr<graphics::Image> shadowShape(const std::shared_ptr<graphics::Image>& content, float radius) {
+    constexpr double kEnoughSigmaPixels = 4;
+    auto shape = content;
+    double sigma = std::max(0.0f, radius) / 2 * content->scale();
+    while (sigma > 2 * kEnoughSigmaPixels && shape->pixelWidth() > 8 && shape->pixelHeight() > 8) {
+        const double half = shape->scale() / 2;
+        const graphics::Size size = shape->size();
+        graphics::ImageContext smaller(size, false, half);
+        smaller.context().drawImage(*shape, {0, 0, size.width, size.height});
+        shape = smaller.image();
+        sigma /= 2;
+    }
+    return shape;
+}
+
 PlacedPicture drawShadowed(const std::shared_ptr<graphics::Image>& content, graphics::Point contentOrigin, const Shadow& shadow) {
     const double scale = content->scale();
     // The blur (a Gaussian of sigma radius / 2) reaches about 1.4 radii beyond the content.
@@ -152,7 +170,8 @@ PlacedPicture drawShadowed(const std::shared_ptr<graphics::Image>& content, grap
     graphics::ImageContext picture(area.size, false, scale);
     auto& ctx = picture.context();
     ctx.translate(contentBox.minX() - area.minX(), contentBox.minY() - area.minY());
-    ctx.drawShadowOf(*content, {shadow.offset.width, shadow.offset.height}, shadow.radius, shadow.color, shadow.opacity);
+    ctx.drawShadowOf(*shadowShape(content, shadow.radius), {shadow.offset.width, shadow.offset.height}, shadow.radius,
+                     shadow.color, shadow.opacity);
     ctx.drawImage(*content, {0, 0, contentBox.width(), contentBox.height()});
     return {picture.image(), area.origin};
 }
