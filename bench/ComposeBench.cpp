@@ -2,7 +2,7 @@
 // aspect-filled at z 0, a full-screen guide picture at z 1, small indicator images, two read-outs with a
 // green shadow, a status label, two buttons, a banner strip at z 6 and a 90-point announcement at z 1000,
 // grown to 1.5 and half faded. The frame budget is the display tick's 40 ms; the counter percent_of_40ms is
-// the frame's wall-clock time as a share of it.
+// the frame's wall-clock time as a share of it. Arguments: screen width and height in points, pixels per point.
 //
 // Variants: steady (nothing changes between frames, as between location fixes); changing read-outs (both
 // shadowed labels get new text every frame, the worst case during a test); and the announcement with a
@@ -186,6 +186,7 @@ enum class Variant { steady, changingReadouts, shadowedAnnouncement, newShadowed
 
 void composeFrames(benchmark::State& state, Variant variant) {
     const float w = static_cast<float>(state.range(0)), h = static_cast<float>(state.range(1));
+    const double scale = static_cast<double>(state.range(2));
     sim::SimDevice::Options options;
     options.screenWidth = w;
     options.screenHeight = h;
@@ -204,7 +205,7 @@ void composeFrames(benchmark::State& state, Variant variant) {
         }
         ui::Application::sharedApplication().setKeyWindow(screen.window);
         ui::Compositor::clearCaches();
-        benchmark::DoNotOptimize(ui::Compositor::renderScreen());  // the first frame draws every kept picture
+        benchmark::DoNotOptimize(ui::Compositor::renderScreen(scale));  // the first frame draws every kept picture
         int tick = 0;
         const auto start = std::chrono::steady_clock::now();
         for (auto _ : state) {
@@ -218,7 +219,7 @@ void composeFrames(benchmark::State& state, Variant variant) {
                 const char word[] = {static_cast<char>('A' + tick % 26), static_cast<char>('A' + tick / 26 % 26), 0};
                 screen.announcement->setText(word);
             }
-            auto frame = ui::Compositor::renderScreen();
+            auto frame = ui::Compositor::renderScreen(scale);
             benchmark::DoNotOptimize(frame.get());
         }
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -238,7 +239,7 @@ void BM_ComposeMainScreenNewShadowedWordEachFrame(benchmark::State& state) {
 }  // namespace
 
 #define COMPOSE_BENCHMARK(name) \
-    BENCHMARK(name)->Args({320, 480})->Args({390, 844})->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true)
+    BENCHMARK(name)->Args({320, 480, 1})->Args({390, 844, 1})->Args({390, 844, 2})->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true)
 COMPOSE_BENCHMARK(BM_ComposeMainScreenSteady);
 COMPOSE_BENCHMARK(BM_ComposeMainScreenChangingReadouts);
 COMPOSE_BENCHMARK(BM_ComposeMainScreenShadowedAnnouncement);

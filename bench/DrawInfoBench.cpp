@@ -1,11 +1,13 @@
 // One display tick of the launched main screen against bare Cairo drawing the same picture (the clipped
 // gradient road and the six dashed marks into a fresh screen-sized image), in the same run. The display tick
 // also turns the sway indicator, rates the signal, picks the level image and the band; the target is at most
-// 1.25 times the bare picture.
+// 1.25 times the bare picture (the "ratio" counter).
 #include <benchmark/benchmark.h>
 
 #include <cairo.h>
 
+#include <chrono>
+#include <cstring>
 #include <memory>
 
 #include "../tests/support/AppHarness.h"
@@ -19,16 +21,6 @@ testing_support::AppOptions screenOf(const benchmark::State& state) {
     options.screenWidth = static_cast<double>(state.range(0));
     options.screenHeight = static_cast<double>(state.range(1));
     return options;
-}
-
-void BM_DrawInfo(benchmark::State& state) {
-    testing_support::AppHarness app(screenOf(state));
-    app.runFor(0.04);
-    auto& vc = app.screen();
-    for (auto _ : state) {
-        vc.drawInfo();
-        benchmark::DoNotOptimize(vc.bg->image().get());
-    }
 }
 
 struct SurfaceRelease {
@@ -48,8 +40,10 @@ Surface drawGuide(double w, double h, double dashPhase) {
     cairo_line_to(cr, cx + 100, h);
     cairo_clip(cr);
     cairo_pattern_t* road = cairo_pattern_create_linear(cx, 0, cx, h);
-    cairo_pattern_add_color_stop_rgba(road, 0, 0, 0, 0, 0.3);
-    cairo_pattern_add_color_stop_rgba(road, 1, 1, 1, 1, 0.7);
+    // The gradient's colours as the display tick has them, in single precision.
+    const float* c = app::colors;
+    cairo_pattern_add_color_stop_rgba(road, 0, c[0], c[1], c[2], c[3]);
+    cairo_pattern_add_color_stop_rgba(road, 1, c[4], c[5], c[6], c[7]);
     cairo_set_source(cr, road);
     cairo_paint(cr);
     cairo_pattern_destroy(road);
@@ -73,19 +67,48 @@ Surface drawGuide(double w, double h, double dashPhase) {
     return surface;
 }
 
-void BM_DrawInfoBareCairo(benchmark::State& state) {
-    const auto w = static_cast<double>(state.range(0)), h = static_cast<double>(state.range(1));
+// The display tick's picture at phase 0 against the bare one, pixel for pixel.
+bool samePicture(app::ViewController& vc, const Surface& bare) {
+    app::phase = 0;
+    vc.drawInfo();
+    cairo_surface_t* drawn = vc.bg->image()->cairoSurface();
+    cairo_surface_flush(drawn);
+    const int stride = cairo_image_surface_get_stride(drawn), rows = cairo_image_surface_get_height(drawn);
+    return stride == cairo_image_surface_get_stride(bare.get()) && rows == cairo_image_surface_get_height(bare.get()) &&
+           std::memcmp(cairo_image_surface_get_data(drawn), cairo_image_surface_get_data(bare.get()),
+                       static_cast<std::size_t>(stride) * static_cast<std::size_t>(rows)) == 0;
+}
+
+// Each iteration draws once each way, timed apart, so a machine's changing load falls on both alike.
+void BM_DrawInfo(benchmark::State& state) {
+    testing_support::AppHarness app(screenOf(state));
+    app.runFor(0.04);
+    auto& vc = app.screen();
+    const double w = vc.winW, h = vc.winH;
     double dashPhase = 0;
-    // Like bg, the last picture stays alive until the next one replaces it.
-    Surface shown;
+    if (!samePicture(vc, drawGuide(w, h, 0))) state.SkipWithError("drawInfo's picture differs from bare Cairo's");
+    Surface bare;  // like bg's picture, the last one stays alive until the next replaces it
+    std::chrono::steady_clock::duration tick{}, cairo{};
     for (auto _ : state) {
-        shown = drawGuide(w, h, dashPhase);
-        benchmark::DoNotOptimize(shown.get());
+        const auto t0 = std::chrono::steady_clock::now();
+        vc.drawInfo();
+        const auto t1 = std::chrono::steady_clock::now();
+        bare = drawGuide(w, h, dashPhase);
+        const auto t2 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(vc.bg->image().get());
+        benchmark::DoNotOptimize(bare.get());
         dashPhase += 0.5;
+        tick += t1 - t0;
+        cairo += t2 - t1;
     }
+    const double n = static_cast<double>(state.iterations());
+    const double tickMicros = std::chrono::duration<double, std::micro>(tick).count() / n;
+    const double cairoMicros = std::chrono::duration<double, std::micro>(cairo).count() / n;
+    state.counters["drawInfo_us"] = tickMicros;
+    state.counters["bareCairo_us"] = cairoMicros;
+    state.counters["ratio"] = tickMicros / cairoMicros;
 }
 
 BENCHMARK(BM_DrawInfo)->Args({320, 480})->Args({390, 844})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_DrawInfoBareCairo)->Args({320, 480})->Args({390, 844})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -81,6 +81,13 @@ public:
         cairo_move_to(cr_, x - dx, y);
         cairo_show_text(cr_, s.c_str());
     }
+    double textWidth(const std::string& s, double size, bool bold = false) {
+        cairo_select_font_face(cr_, "sans-serif", CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_set_font_size(cr_, size);
+        cairo_text_extents_t e;
+        cairo_text_extents(cr_, s.c_str(), &e);
+        return e.x_advance;
+    }
     // `s`, shortened at a word with "..." so that it fits `width`.
     std::string fitted(const std::string& s, double size, double width) {
         cairo_select_font_face(cr_, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
@@ -164,6 +171,32 @@ void heading(Painter& p, const Trace& trace) {
     p.text(kLeft, 88, facts, 14, kInk);
 }
 
+// What the user saw and heard, along the top of the sway panel: words, beeps, the siren, alerts, screens.
+void markers(Painter& p, const Trace& trace, const TimeAxis& time, double top) {
+    // Labels go in rows below the panel's top edge, each in the first row where it does not run into
+    // the label before it.
+    std::vector<double> rowEnds;
+    auto label = [&](double x, const std::string& text, double size, Rgb c, bool bold) {
+        std::size_t row = 0;
+        while (row < rowEnds.size() && rowEnds[row] > x) ++row;
+        if (row == rowEnds.size()) rowEnds.push_back(0);
+        const double y = top + 18 + 15 * static_cast<double>(row);
+        p.line(x, top, x, y + 2, c, 1, !bold);
+        p.text(x + 3, y, text, size, c, Painter::Align::Left, bold);
+        rowEnds[row] = x + 3 + p.textWidth(text, size, bold) + 6;
+    };
+    for (auto& m : trace.markers) {
+        const double x = time.x(m.t);
+        switch (m.kind) {
+            case TraceMarker::Kind::Beep: p.rect(x - 1.5, top + 2, 3, 6, kRed); break;
+            case TraceMarker::Kind::Siren: label(x, m.label, 12, kRed, true); break;
+            case TraceMarker::Kind::Announcement: label(x, m.label, 12, kInk, true); break;
+            case TraceMarker::Kind::Alert:
+            case TraceMarker::Kind::Screen: label(x, m.label, 11, kMuted, false); break;
+        }
+    }
+}
+
 void swayPanel(Painter& p, const Trace& trace, const TimeAxis& time, double top, double bottom) {
     double largest = 0;
     for (auto& s : trace.samples) largest = std::max(largest, std::abs(static_cast<double>(s.valueX)));
@@ -189,29 +222,6 @@ void swayPanel(Painter& p, const Trace& trace, const TimeAxis& time, double top,
     markers(p, trace, time, top);
 }
 
-// What the user saw and heard, along the top of the sway panel: words, beeps, the siren, alerts, screens.
-void markers(Painter& p, const Trace& trace, const TimeAxis& time, double top) {
-    for (auto& m : trace.markers) {
-        const double x = time.x(m.t);
-        switch (m.kind) {
-            case TraceMarker::Kind::Beep: p.rect(x - 1.5, top + 2, 3, 6, kRed); break;
-            case TraceMarker::Kind::Siren:
-                p.line(x, top, x, top + 22, kRed, 2);
-                p.text(x + 4, top + 20, m.label, 12, kRed, Painter::Align::Left, true);
-                break;
-            case TraceMarker::Kind::Announcement:
-                p.line(x, top, x, top + 22, kInk, 1);
-                p.text(x + 3, top + 20, m.label, 12, kInk, Painter::Align::Left, true);
-                break;
-            case TraceMarker::Kind::Alert:
-            case TraceMarker::Kind::Screen:
-                p.line(x, top, x, top + 36, kMuted, 1, true);
-                p.text(x + 3, top + 34, m.label, 11, kMuted);
-                break;
-        }
-    }
-}
-
 void gradePanel(Painter& p, const Trace& trace, const TimeAxis& time, double top, double bottom) {
     p.rect(kLeft, top, kRight - kLeft, bottom - top, kGrid, 0.5);
     testSpans(p, trace, time, top, bottom);
@@ -222,6 +232,22 @@ void gradePanel(Painter& p, const Trace& trace, const TimeAxis& time, double top
         p.rect(x0, top, std::max(x1 - x0, 0.6), bottom - top, c);
     }
     p.text(kLeft - 8, (top + bottom) / 2 + 4, "grades", 12, kMuted, Painter::Align::Right);
+}
+
+// The satellite signal level over time: a test needs level 2 or better.
+void signalPanel(Painter& p, const Trace& trace, const TimeAxis& time, double top, double bottom) {
+    static constexpr Rgb kLevels[] = {kRed, kOrange, kYellow, {0.55, 0.8, 0.35}, kGreen};
+    // One rectangle for each run of samples at the same level.
+    for (std::size_t i = 0; i < trace.samples.size();) {
+        auto j = i + 1;
+        while (j < trace.samples.size() && trace.samples[j].signalLevel == trace.samples[i].signalLevel) ++j;
+        const double start = trace.samples[i].t, end = j < trace.samples.size() ? trace.samples[j].t : trace.duration;
+        const auto level = static_cast<std::size_t>(std::clamp(trace.samples[i].signalLevel, 0, 4));
+        p.rect(time.x(start), top, std::max(time.x(end) - time.x(start), 0.6), bottom - top, kLevels[level], 0.85);
+        i = j;
+    }
+    p.text(kLeft - 8, (top + bottom) / 2 + 4, "signal", 12, kMuted, Painter::Align::Right);
+    p.text(kRight + 8, (top + bottom) / 2 + 4, "0 to 4", 11, kMuted);
 }
 
 void walkPanel(Painter& p, const Trace& trace, const TimeAxis& time, double top, double bottom) {
@@ -263,9 +289,10 @@ void draw(cairo_t* cr, const Trace& trace) {
     const TimeAxis time{std::max(trace.duration, 1e-3)};
     heading(p, trace);
     swayPanel(p, trace, time, 110, 420);
-    gradePanel(p, trace, time, 434, 462);
-    walkPanel(p, trace, time, 484, 730);
-    p.text(kLeft, kHeight - 12, "grades: one bar a sampling tick (green 3, yellow 2, red 1);  shaded: a test under way, count-down included;  red ticks: warning beeps", 11, kMuted);
+    gradePanel(p, trace, time, 430, 454);
+    signalPanel(p, trace, time, 460, 472);
+    walkPanel(p, trace, time, 490, 730);
+    p.text(kLeft, kHeight - 12, "grades: one bar a sampling tick (green 3, yellow 2, red 1);  shaded: a test under way, count-down included;  red ticks: warning beeps;  signal: red 0 to green 4", 11, kMuted);
 }
 
 void check(cairo_surface_t* surface, const std::filesystem::path& path) {

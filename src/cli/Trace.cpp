@@ -26,10 +26,14 @@ std::optional<TraceMarker> markerOf(const sim::Entry& e) {
     }
     if (e.event == "alert") return TraceMarker{e.seconds(), Kind::Alert, "alert"};
     if (e.event == "present") {
+        static const std::pair<const char*, const char*> names[] = {{"SetupViewController", "setup screen"},
+                                                                     {"EnergencyViewController", "emergency screen"},
+                                                                     {"MessageComposer", "message composer"},
+                                                                     {"PeoplePicker", "address book"}};
         auto screen = e.field("screen");
-        if (auto end = screen.find("ViewController"); end != std::string::npos && end > 0) screen.erase(end);
-        if (screen == "Energency") screen = "emergency";
-        return TraceMarker{e.seconds(), Kind::Screen, screen == "Setup" ? "setup" : screen};
+        for (auto& [name, shown] : names)
+            if (screen == name) screen = shown;
+        return TraceMarker{e.seconds(), Kind::Screen, screen};
     }
     return std::nullopt;
 }
@@ -56,7 +60,7 @@ TraceRecorder::TraceRecorder(std::string title, std::string description, double 
 }
 
 void TraceRecorder::sample(double t, const app::ViewController& vc) {
-    trace_.samples.push_back({t, vc.valueX, vc.distance, vc.speed, vc.isRuning});
+    trace_.samples.push_back({t, vc.valueX, vc.distance, vc.speed, vc.isRuning, vc.signalLevel});
     if (vc.isRuning && !running_) trace_.tests.emplace_back(t, t);
     if (!vc.isRuning && running_) trace_.tests.back().second = t;
     running_ = vc.isRuning;

@@ -18,6 +18,7 @@ struct TraceSample {
     double t = 0;  // seconds since launch
     float valueX = 0, distance = 0, speed = 0;
     bool running = false;
+    int signalLevel = 0;  // 0 to 4, as the last display tick rated it
 };
 
 struct TraceGrade {

@@ -71,4 +71,20 @@ TEST(LocationFeed, SumsTheDistanceBetweenFixesOnlyDuringATest) {
     EXPECT_EQ(vc.speed, 0.0f);
 }
 
+TEST(LocationFeed, RefusedAccessLeavesTheBestLevelAndNoDistance) {
+    testing_support::AppOptions options;
+    options.locationPermission = false;
+    AppHarness app(options);
+    auto& vc = app.screen();
+    app.addFix(0.5, 0, 1.5, 200);
+    app.addFix(1.5, 20, 1.5, 200);
+    app.tapStartAt(1.0);
+    app.runUntil(6.0);
+    EXPECT_FALSE(vc.locationManager->location());
+    EXPECT_EQ(vc.signalLevel, 4) << "without a fix both accuracies count as 0";
+    EXPECT_TRUE(vc.isRuning);
+    EXPECT_EQ(vc.distance, 0);
+    EXPECT_EQ(app.journal().count("alert"), 0u) << "nothing is reported";
+}
+
 }  // namespace

@@ -108,5 +108,36 @@ TEST(CachedPicturesTest, PictureOffTheGridIsMovedToTheNearestPixelNotBlurred) {
     EXPECT_EQ(b.minY, a.minY);
 }
 
+TEST(CachedPicturesTest, WideShadowBlurredAtLowResolutionMatchesTheFullBlur) {
+    // A wide blur is computed on a reduced copy of the content; it must land where the full blur lands.
+    for (double scale : {1.0, 2.0}) {
+        ui::Compositor::clearCaches();
+        auto root = std::make_shared<ui::View>(Rect(0, 0, 160, 160));
+        auto square = colouredView({40, 40, 50, 30}, Color::whiteColor());
+        square->layer().setShadowColor(Color::blackColor());
+        square->layer().setShadowOpacity(1);
+        square->layer().setShadowRadius(30);
+        square->layer().setShadowOffset({20, 20});
+        root->addSubview(square);
+        auto composed = render(*root, 160, 160, scale);
+
+        graphics::ImageContext contentContext({50, 30}, false, scale);
+        contentContext.context().fillRect({0, 0, 50, 30}, Color::whiteColor());
+        auto content = contentContext.image();
+        graphics::ImageContext direct({160, 160}, false, scale);
+        direct.context().translate(40, 40);
+        direct.context().drawShadowOf(*content, {20, 20}, 30, Color::blackColor(), 1);
+        direct.context().drawImage(*content, {0, 0, 50, 30});
+        auto expected = direct.image();
+
+        double worst = 0;
+        for (int y = 0; y < expected->pixelHeight(); y += 2)
+            for (int x = 0; x < expected->pixelWidth(); x += 2)
+                worst = std::max(worst, std::abs(composed->pixelAt(x, y).alpha - expected->pixelAt(x, y).alpha));
+        EXPECT_LT(worst, 0.03) << "scale " << scale;
+        EXPECT_GT(pixels::alphaAt(*composed, int(100 * scale), int(85 * scale)), 0.3) << "shadow beyond the content";
+    }
+}
+
 }  // namespace
 }  // namespace compositor_test

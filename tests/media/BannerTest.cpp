@@ -66,6 +66,7 @@ TEST_F(BannerTest, AGoodAdUnitShowsAHouseAdAndTheNextOneEvery30Seconds) {
     EXPECT_EQ(view->currentMessage(), ads[0].message);
     phone.runUntil(30.0);
     EXPECT_EQ(view->currentMessage(), ads[1].message);
+    EXPECT_TRUE(pixels::near(*render(*view), 300, 45, ads[1].card)) << "the new ad is drawn";
     phone.runUntil(30.0 * static_cast<double>(ads.size()));
     EXPECT_EQ(view->currentMessage(), ads[0].message) << "the rotation wraps round";
 }

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <thread>
 
 #include "devices/sim/SimCamera.h"
@@ -109,6 +111,13 @@ TEST_F(CaptureTest, StartOnTheBackgroundQueueReturnsAtOnceAndThenThePictureShows
     layer.setVideoGravity(VideoGravity::ResizeAspectFill);
 
     camera->holdStarts();  // the camera takes its time: the caller must not wait for it
+    // Should the start run on this thread after all, it would wait for ever: a watchdog lets it go after 10 s.
+    std::promise<void> returned;
+    auto watchdog = std::async(std::launch::async, [this, done = returned.get_future()] {
+        const bool late = done.wait_for(std::chrono::seconds(10)) == std::future_status::timeout;
+        camera->releaseStarts();
+        return late;
+    });
     std::atomic<bool> onMainThread{true};
     const auto mainThread = std::this_thread::get_id();
     foundation::dispatchAsyncGlobal([session, &onMainThread, mainThread] {
@@ -117,8 +126,9 @@ TEST_F(CaptureTest, StartOnTheBackgroundQueueReturnsAtOnceAndThenThePictureShows
     });
     EXPECT_FALSE(session->isRunning());
     EXPECT_TRUE(pixels::near(*render(layer), 160, 240, Color::blackColor()));  // black while starting
+    returned.set_value();  // and the camera comes up
+    EXPECT_FALSE(watchdog.get()) << "dispatchAsyncGlobal waited for the task";
 
-    camera->releaseStarts();
     foundation::waitForBackgroundTasks();
     EXPECT_FALSE(onMainThread);
     EXPECT_TRUE(session->isRunning());

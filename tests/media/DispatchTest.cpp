@@ -51,11 +51,16 @@ TEST(DispatchTest, ABlockedTaskDoesNotHoldUpTheNextOne) {
 }
 
 TEST(DispatchTest, WhatATaskCapturedIsReleasedBeforeWaitingEnds) {
-    auto held = std::make_shared<int>(7);
-    std::weak_ptr<int> watch = held;
+    // Releasing takes a while, so a queue that counts the task finished before releasing it is caught.
+    std::atomic<bool> released{false};
+    std::shared_ptr<int> held(new int(7), [&released](int* p) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        delete p;
+        released = true;
+    });
     foundation::dispatchAsyncGlobal([held = std::move(held)] { EXPECT_EQ(*held, 7); });
     foundation::waitForBackgroundTasks();
-    EXPECT_TRUE(watch.expired());
+    EXPECT_TRUE(released);
 }
 
 }  // namespace

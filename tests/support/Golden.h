@@ -4,7 +4,7 @@
 // Pixels are compared by their premultiplied channels (0..255). A pixel differs when any channel is off
 // by more than `perChannel`; the check fails when more than `maxDifferingShare` of the pixels differ, or
 // the sizes differ. On a failure the actual picture and a diff picture (differing pixels red over a faded
-// grey copy of the golden) are written to golden-output/ in the working directory (or to
+// grey copy of the golden) are written to golden-output/ beside the test program (or to
 // $TRELVO_GOLDEN_OUTPUT) and their paths reported.
 //
 // With TRELVO_UPDATE_GOLDENS=1 in the environment the picture is written as the new golden instead.
@@ -37,9 +37,13 @@ inline std::filesystem::path goldenPath(const std::string& name) {
     return std::filesystem::path(TRELVO_TEST_DATA) / "golden" / (name + ".png");
 }
 
+// Beside the test program in the build tree, never in the sources, whatever the working directory.
 inline std::filesystem::path outputFolder() {
     const char* custom = std::getenv("TRELVO_GOLDEN_OUTPUT");
-    return custom && *custom ? std::filesystem::path(custom) : std::filesystem::current_path() / "golden-output";
+    if (custom && *custom) return custom;
+    std::error_code ec;
+    const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return (ec ? std::filesystem::current_path() : program.parent_path()) / "golden-output";
 }
 
 inline bool updating() {

@@ -1,6 +1,10 @@
 #include "platform/ads/BannerView.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/ads/HouseAds.h"
+#include "platform/graphics/ImageContext.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
@@ -54,7 +58,17 @@ std::string BannerView::currentMessage() const { return shown_ ? houseAds()[*sho
 
 void BannerView::drawContent(graphics::Context& context) {
     View::drawContent(context);
-    if (shown_) drawHouseAd(houseAds()[*shown_], context, bounds());
+    if (!shown_) return;
+    const auto size = bounds().size;
+    // Pixels per point of the target, rounded up to a whole number so the card stays sharp.
+    const auto m = context.currentTransform();
+    const double scale = std::clamp(std::ceil(std::sqrt(std::abs(m.a * m.d - m.b * m.c)) - 1e-3), 1.0, 4.0);
+    if (!card_.picture || card_.ad != *shown_ || card_.size != size || card_.scale != scale) {
+        graphics::ImageContext picture(size, false, scale);
+        drawHouseAd(houseAds()[*shown_], picture.context(), bounds());
+        card_ = {*shown_, size, scale, picture.image()};
+    }
+    context.drawImage(*card_.picture, bounds());
 }
 
 }  // namespace ads

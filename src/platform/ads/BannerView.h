@@ -18,6 +18,9 @@
 namespace foundation {
 class Timer;
 }
+namespace graphics {
+class Image;
+}
 
 namespace ads {
 
@@ -51,6 +54,14 @@ private:
     std::weak_ptr<ui::ViewController> rootViewController_;
     std::optional<std::size_t> shown_;  // index into houseAds()
     std::shared_ptr<foundation::Timer> rotation_;
+    // The ad on show as a picture, drawn again only when the ad, the size or the pixel scale changes: its text
+    // costs far more to lay out than the picture does to copy.
+    struct Card {
+        std::size_t ad = 0;
+        graphics::Size size;
+        double scale = 0;
+        std::shared_ptr<graphics::Image> picture;
+    } card_;
 };
 
 }  // namespace ads

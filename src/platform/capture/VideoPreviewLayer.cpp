@@ -6,6 +6,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Context.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/OpaqueImageDrawing.h"
 
 namespace capture {
 namespace {
@@ -45,14 +46,14 @@ const graphics::Image* VideoPreviewLayer::imageOf(const std::shared_ptr<const de
 void VideoPreviewLayer::drawInContext(graphics::Context& context) {
     const auto size = frame().size;
     const graphics::Rect bounds{0, 0, size.width, size.height};
-    context.fillRect(bounds, graphics::Color::blackColor());
-
     const auto frameNow = session_ ? session_->frameAt(currentTime()) : nullptr;
     // A frame whose rows do not fit in its pixels is not drawn (a faulty camera must not read past them).
     const bool usable = frameNow && frameNow->width > 0 && frameNow->height > 0 && frameNow->stride >= frameNow->width * 4 &&
                         frameNow->pixels.size() * 4 >= static_cast<std::size_t>(frameNow->stride) *
                                                            static_cast<std::size_t>(frameNow->height);
     const graphics::Image* image = imageOf(usable ? frameNow : nullptr);
+    // Aspect fill replaces every pixel of the layer with the picture; anything else leaves black around it.
+    if (!image || gravity_ != VideoGravity::ResizeAspectFill) context.fillRect(bounds, graphics::Color::blackColor());
     if (!image) return;
 
     // Turn the context so the picture's upright lands on the layer's upright; `area` is the layer's bounds in
@@ -79,7 +80,8 @@ void VideoPreviewLayer::drawInContext(graphics::Context& context) {
             break;
     }
     switch (gravity_) {
-        case VideoGravity::ResizeAspectFill: context.drawImageAspectFill(*image, area); break;
+        // Camera pictures are opaque, so they may replace what lies beneath rather than blend over it: the faster path.
+        case VideoGravity::ResizeAspectFill: graphics::drawOpaqueImageAspectFill(context, *image, area); break;
         case VideoGravity::ResizeAspect: context.drawImage(*image, aspectFit(*image, area)); break;
         case VideoGravity::Resize: context.drawImage(*image, area); break;
     }

@@ -2,6 +2,7 @@
 // A layer that shows a capture session's live picture: the session's current frame at the run loop's time,
 // placed in the layer's bounds as the video gravity says, turned for the video orientation. Black where there
 // is no picture: before the session runs, after it stops, and in the bars the plain aspect gravity leaves.
+// Camera pictures are taken to be opaque. Each frame is copied into an image once, however often it is drawn.
 //
 // Main thread, like every layer. Ownership: the layer holds its session.
 
@@ -44,7 +45,7 @@ public:
     void drawInContext(graphics::Context& context) override;
 
 private:
-    // The frame as an image, made once per camera frame however often the layer is drawn.
+    // The frame as an image, kept while the camera hands out the same frame.
     const graphics::Image* imageOf(const std::shared_ptr<const device::CameraFrame>& frame);
 
     std::shared_ptr<CaptureSession> session_;

@@ -8,7 +8,9 @@
 // z-position (stable among equal z), and its border. A view at alpha < 1 fades with its subtree as one.
 //
 // Pictures that stay the same from frame to frame are kept: the text of labels and buttons, and a shadowed
-// layer's picture with its blurred shadow, reused while its content's pixels do not change.
+// layer's picture with its blurred shadow, reused while its content's pixels do not change. A label's or
+// button's content is therefore cut at its bounds, as a layer's backing store is; a faded subtree is cut at
+// the bounds of its layers.
 //
 // Main thread only; everything is read at the run loop's current time.
 #include <memory>

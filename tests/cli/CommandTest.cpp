@@ -1,0 +1,187 @@
+// The `trelvo simulate` command: its outputs, its exit statuses and messages for bad input, the state
+// folder, and several scenarios run together.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/GifDecoder.h"
+#include "cli/ProgramRunner.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::readAll;
+using testing_support::runTrelvo;
+using testing_support::ScratchFolder;
+
+std::string example(const std::string& name) { return std::string(TRELVO_EXAMPLES) + "/" + name + ".json"; }
+
+// Width and height from a PNG's header.
+std::pair<int, int> pngSize(const fs::path& path) {
+    const auto bytes = readAll(path);
+    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
+    auto be32 = [&](std::size_t at) {
+        return static_cast<int>(static_cast<unsigned char>(bytes[at]) << 24 | static_cast<unsigned char>(bytes[at + 1]) << 16 |
+                                static_cast<unsigned char>(bytes[at + 2]) << 8 | static_cast<unsigned char>(bytes[at + 3]));
+    };
+    return {be32(16), be32(20)};
+}
+
+const char* const kShortRun = R"({"duration": 3, "defaults": {"contact": "5550123"},
+  "actions": [{"at": 1, "screenshot": "main"}, {"at": 2, "tap": "setupBtn"}, {"at": 2.8, "screenshot": "sub/setup.png"}]})";
+
+TEST(CommandTest, WritesScreenshotsAnAnimationAndAReport) {
+    ScratchFolder dir;
+    const auto scenario = dir.write("short.json", kShortRun);
+    const auto run = runTrelvo({"simulate", scenario.string(), "--screenshots", (dir / "shots").string(), "--animation",
+                                (dir / "out/run.gif").string(), "--report", (dir / "out/report.png").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The whole screen at the display's two pixels a point.
+    EXPECT_EQ(pngSize(dir / "shots/main.png"), std::make_pair(640, 960));
+    EXPECT_EQ(pngSize(dir / "shots/sub/setup.png"), std::make_pair(640, 960));
+    EXPECT_EQ(pngSize(dir / "out/report.png"), std::make_pair(1200, 800));
+
+    // One frame every tenth of a second from launch to the end; the setup screen flips in over the main one.
+    const auto gif = testing_support::decodeGif((dir / "out/run.gif").string());
+    EXPECT_EQ(gif.width, 240);
+    EXPECT_EQ(gif.height, 360);
+    int total = 0;
+    for (auto& f : gif.frames) total += f.delay;
+    EXPECT_EQ(total, 310);
+    EXPECT_GE(gif.frames.size(), 10u);
+    EXPECT_NE(gif.frames.front().canvas, gif.frames.back().canvas);
+}
+
+TEST(CommandTest, TheReportFormatFollowsTheExtension) {
+    ScratchFolder dir;
+    const auto scenario = dir.write("short.json", kShortRun);
+    for (auto [name, start] : {std::pair{"r.svg", "<?xml"}, std::pair{"r.PDF", "%PDF"}}) {
+        const auto run = runTrelvo({"simulate", scenario.string(), "--report", (dir / name).string()});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(readAll(dir / name).substr(0, std::string(start).size()), start) << name;
+    }
+}
+
+TEST(CommandTest, ScreenshotActionsWithoutAFolderWriteNothing) {
+    ScratchFolder dir;
+    const auto scenario = dir.write("short.json", kShortRun);
+    const auto run = runTrelvo({"simulate", scenario.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+}
+
+// Bad input stops the run with status 2 and one line on stderr that names the file and the place; a
+// run rejected before launch leaves the state folder as it was.
+TEST(CommandTest, RejectsBadInputWithStatusTwoAndTheFileAndPlace) {
+    struct Case {
+        const char* name;
+        const char* scenario;           // written to <name>.json
+        std::vector<std::string> args;  // after the scenario
+        const char* message;            // stderr after "<scenario path>"; ":" starts a place
+        bool beforeLaunch;
+    };
+    const Case cases[] = {
+        {"syntax", "{\"duration\": 4,,}", {}, ":1:16: not valid JSON: syntax error while parsing object key - unexpected ','; expected string literal", true},
+        {"unknown", "{\"duration\": 4, \"screen\": [320, 480], \"sound\": true}", {}, ":1:39: unknown key \"sound\" in the scenario", true},
+        {"type", "{\"duration\": 4, \"camera\": \"yes\"}", {}, ":1:27: camera must be true or false, not the string \"yes\"", true},
+        {"order", "{\"duration\": 4, \"actions\": [{\"at\": 2, \"tap\": \"startBtn\"}, {\"at\": 1, \"tap\": \"setupBtn\"}]}", {},
+         ":1:66: actions[1].at comes before the action before it (times out of order)", true},
+        {"csv", "{\"duration\": 4, \"accelerometer\": [{\"from\": 0, \"to\": 4, \"csv\": \"gone.csv\"}]}", {},
+         ":1:63: accelerometer[0].csv names a file that cannot be read: ", true},
+        {"report", "{\"duration\": 4}", {"--report", "r.jpg"}, "", true},
+        {"tap", "{\"duration\": 4, \"defaults\": {\"contact\": \"1\"},\n \"actions\": [{\"at\": 1, \"tap\": \"callNumber\"}]}", {},
+         ":2:14: actions[0] (\"tap\": \"callNumber\") at 1.000 s: no control \"callNumber\" on the front screen", false},
+        {"keyboard", "{\"duration\": 4, \"actions\": [{\"at\": 1.5, \"type\": \"555\"}]}", {},
+         ":1:29: actions[0] (\"type\": \"555\") at 1.500 s: nothing has the keyboard", false},
+        {"alert", "{\"duration\": 4, \"actions\": [{\"at\": 0, \"alert\": \"Close\"}]}", {},
+         ":1:29: actions[0] (\"alert\": \"Close\") at 0.000 s: no alert to close", false},
+    };
+    for (const auto& c : cases) {
+        ScratchFolder dir;
+        const auto scenario = dir.write(std::string(c.name) + ".json", c.scenario);
+        std::vector<std::string> args{"simulate", scenario.string(), "--state-dir", (dir / "state").string()};
+        for (auto& a : c.args) args.push_back(a == "r.jpg" ? (dir / a).string() : a);
+        const auto run = runTrelvo(args);
+        EXPECT_EQ(run.status, 2) << c.name;
+        const std::string expectedStart = std::string(c.name) == "report" ? (dir / "r.jpg").string() + ": a report must be"
+                                                                          : scenario.string() + c.message;
+        EXPECT_EQ(run.err.substr(0, expectedStart.size()), expectedStart) << c.name;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.name << ": " << run.err;
+        if (c.beforeLaunch) {
+            EXPECT_FALSE(fs::exists(dir / "state")) << c.name;
+            EXPECT_EQ(run.out, "") << c.name;
+        }
+    }
+}
+
+TEST(CommandTest, ARejectedRunLeavesAnExistingStateFolderUntouched) {
+    ScratchFolder dir;
+    fs::create_directories(dir / "state");
+    const auto scenario = dir.write("bad.json", "{\"duration\": 4, \"defaults\": {\"contact\": \"1\", \"colour\": \"red\"}}");
+    const auto run = runTrelvo({"simulate", scenario.string(), "--state-dir", (dir / "state").string()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(fs::is_empty(dir / "state"));
+}
+
+TEST(CommandTest, TwoRunsWithTheSameStateFolderSeeTheSameSettings) {
+    ScratchFolder dir;
+    const auto later = dir.write("later.json", R"({"duration": 3})");
+    auto setupOpens = [&](const fs::path& state) {
+        const auto run = runTrelvo({"simulate", later.string(), "--json", "--state-dir", state.string()});
+        EXPECT_EQ(run.status, 0) << run.err;
+        return run.out.find("\"event\":\"present\",\"screen\":\"SetupViewController\"") != std::string::npos;
+    };
+    // Nothing stored: the setup screen opens by itself. After the first launch's Done, it does not.
+    EXPECT_TRUE(setupOpens(dir / "fresh"));
+    const auto first = runTrelvo({"simulate", example("first-launch"), "--state-dir", (dir / "phone").string()});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_FALSE(setupOpens(dir / "phone"));
+    // Without a state folder every run starts empty.
+    const auto noState = runTrelvo({"simulate", later.string(), "--json"});
+    EXPECT_NE(noState.out.find("\"screen\":\"SetupViewController\""), std::string::npos);
+}
+
+TEST(CommandTest, AFailureOfTheProgramItselfExitsWithOne) {
+    const auto run = runTrelvo({"simulate", example("walk-pass")}, {"TRELVO_RESOURCES=/nonexistent-resources"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.substr(0, 8), "trelvo: ");
+}
+
+TEST(CommandTest, HelpDescribesTheCommandAndTheScenarioFormat) {
+    const auto run = runTrelvo({"simulate", "--help"});
+    EXPECT_EQ(run.status, 0);
+    for (const char* words : {"--json", "--state-dir", "--screenshots", "--animation", "--report", "\"accelerometer\"", "\"actions\""})
+        EXPECT_NE(run.out.find(words), std::string::npos) << words;
+    EXPECT_EQ(runTrelvo({"simulate", "a.json", "--no-such-flag"}).status, 2);
+}
+
+TEST(CommandTest, SeveralScenariosRunInParallelEachWithItsOwnJournal) {
+    ScratchFolder dir;
+    const auto run = runTrelvo({"simulate", example("walk-pass"), example("standing-still"), "--json", "--report",
+                                (dir / "out/report.svg").string(), "--state-dir", (dir / "state").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // Each journal is what the scenario gives when run alone.
+    for (const char* name : {"walk-pass", "standing-still"}) {
+        const auto alone = runTrelvo({"simulate", example(name), "--json"});
+        EXPECT_EQ(readAll(dir / "out" / (std::string(name) + ".journal.jsonl")), alone.out) << name;
+        EXPECT_TRUE(fs::exists(dir / "out" / (std::string(name) + ".report.svg"))) << name;
+        EXPECT_TRUE(fs::is_directory(dir / "state" / name)) << name;
+        EXPECT_NE(run.out.find(example(name) + ": done"), std::string::npos) << run.out;
+    }
+}
+
+TEST(CommandTest, OneBadScenarioAmongSeveralGivesStatusTwoAndTheOthersStillRun) {
+    ScratchFolder dir;
+    const auto bad = dir.write("bad.json", "{\"duration\": -1}");
+    const auto run = runTrelvo({"simulate", bad.string(), example("walk-pass"), "--report", (dir / "r.png").string()});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err.substr(0, bad.string().size() + 6), bad.string() + ":1:14:") << run.err;
+    const auto journal = readAll(dir / "walk-pass.journal.txt");
+    EXPECT_NE(journal.find("  summary  count=375"), std::string::npos) << journal;
+    EXPECT_TRUE(fs::exists(dir / "walk-pass.r.png"));
+
+    const auto twins = runTrelvo({"simulate", example("walk-pass"), (dir / "walk-pass.json").string()});
+    EXPECT_EQ(twins.status, 2);
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+// The animated GIF writer, read back by an independent decoder: pictures, timing, partial frames.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <unistd.h>
+
+#include "cli/GifDecoder.h"
+#include "cli/GifWriter.h"
+
+namespace {
+
+using cli::GifWriter;
+
+// Colours the palette holds exactly and the dither cannot move off (opaque ARGB32 / 0xRRGGBB).
+constexpr std::uint32_t kPure[] = {0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF};
+
+struct Picture {
+    int width, height;
+    std::vector<std::uint32_t> pixels;  // 0xRRGGBB
+    std::vector<std::uint32_t> argb() const {
+        std::vector<std::uint32_t> out(pixels);
+        for (auto& p : out) p |= 0xFF000000u;
+        return out;
+    }
+};
+
+Picture noise(int width, int height, unsigned seed) {
+    std::mt19937 random(seed);
+    Picture p{width, height, std::vector<std::uint32_t>(static_cast<std::size_t>(width * height))};
+    for (auto& px : p.pixels) px = kPure[random() % 5];
+    return p;
+}
+
+class GifWriterTest : public ::testing::Test {
+protected:
+    std::filesystem::path path = std::filesystem::temp_directory_path() / ("trelvo-gif-" + std::to_string(::getpid()) + ".gif");
+    void TearDown() override { std::filesystem::remove(path); }
+};
+
+TEST_F(GifWriterTest, FramesReadBackAsWrittenAndLoopForEver) {
+    // Noise is the worst case for LZW: it fills the code table many times over, so the table resets too.
+    const auto first = noise(97, 61, 1), second = noise(97, 61, 2);
+    {
+        GifWriter gif(path, 97, 61);
+        gif.addFrame(first.argb().data(), 97 * 4, 10);
+        gif.addFrame(second.argb().data(), 97 * 4, 10);
+        gif.finish();
+    }
+    const auto decoded = testing_support::decodeGif(path.string());
+    EXPECT_EQ(decoded.width, 97);
+    EXPECT_EQ(decoded.height, 61);
+    EXPECT_EQ(decoded.loopCount, 0);
+    ASSERT_EQ(decoded.frames.size(), 2u);
+    EXPECT_EQ(decoded.frames[0].canvas, first.pixels);
+    EXPECT_EQ(decoded.frames[1].canvas, second.pixels);
+    EXPECT_EQ(decoded.frames[0].delay, 10);
+}
+
+TEST_F(GifWriterTest, WritesOnlyWhatChangedAndLengthensUnchangedFrames) {
+    auto picture = noise(40, 30, 3);
+    auto changed = picture;
+    for (int y = 10; y < 14; ++y)
+        for (int x = 5; x < 9; ++x) changed.pixels[static_cast<std::size_t>(y * 40 + x)] ^= 0xFFFFFF;
+    {
+        GifWriter gif(path, 40, 30);
+        gif.addFrame(picture.argb().data(), 40 * 4, 10);
+        gif.addFrame(picture.argb().data(), 40 * 4, 10);  // the same picture: the first frame shows longer
+        gif.addFrame(changed.argb().data(), 40 * 4, 10);
+        gif.addFrame(changed.argb().data(), 40 * 4, 5);
+        gif.finish();
+    }
+    const auto decoded = testing_support::decodeGif(path.string());
+    ASSERT_EQ(decoded.frames.size(), 2u);
+    EXPECT_EQ(decoded.frames[0].delay, 20);
+    EXPECT_EQ(decoded.frames[1].delay, 15);
+    EXPECT_EQ(decoded.frames[1].canvas, changed.pixels);
+    EXPECT_EQ(decoded.frames[1].left, 5);
+    EXPECT_EQ(decoded.frames[1].top, 10);
+    EXPECT_EQ(decoded.frames[1].width, 4);
+    EXPECT_EQ(decoded.frames[1].height, 4);
+}
+
+TEST_F(GifWriterTest, AStillScreenLongerThanOneFrameCanHoldKeepsItsWholeTime) {
+    const auto picture = noise(8, 8, 4);
+    {
+        GifWriter gif(path, 8, 8);
+        for (int i = 0; i < 7000; ++i) gif.addFrame(picture.argb().data(), 8 * 4, 10);  // 700 s
+        gif.finish();
+    }
+    const auto decoded = testing_support::decodeGif(path.string());
+    int total = 0;
+    for (auto& f : decoded.frames) {
+        total += f.delay;
+        EXPECT_EQ(f.canvas, picture.pixels);
+    }
+    EXPECT_EQ(total, 70000);
+}
+
+TEST_F(GifWriterTest, SmoothColoursStayWithinOnePaletteStep) {
+    // A grey ramp and a colour gradient, premultiplied with full alpha, with row padding in the stride.
+    const int width = 64, height = 16, stride = (width + 3) * 4;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(stride / 4 * height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t v = static_cast<std::uint32_t>(x * 4), w = static_cast<std::uint32_t>(y * 16);
+            pixels[static_cast<std::size_t>(y * stride / 4 + x)] = 0xFF000000u | v << 16 | (y < 8 ? v : w) << 8 | (255 - v);
+        }
+    {
+        GifWriter gif(path, width, height);
+        gif.addFrame(pixels.data(), stride, 10);
+        gif.finish();
+    }
+    const auto decoded = testing_support::decodeGif(path.string());
+    ASSERT_EQ(decoded.frames.size(), 1u);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const auto want = pixels[static_cast<std::size_t>(y * stride / 4 + x)];
+            const auto got = decoded.frames[0].canvas[static_cast<std::size_t>(y * width + x)];
+            for (int shift : {16, 8, 0}) {
+                const int a = static_cast<int>((want >> shift) & 0xFF), b = static_cast<int>((got >> shift) & 0xFF);
+                EXPECT_LE(std::abs(a - b), 51) << x << "," << y;
+            }
+        }
+}
+
+TEST_F(GifWriterTest, AFileThatCannotBeOpenedIsAnError) {
+    EXPECT_THROW(GifWriter("/nonexistent-folder/a.gif", 4, 4), std::runtime_error);
+}
+
+}  // namespace
