@@ -214,6 +214,10 @@ TEST(Camera, ShowsThePictureAboveTheUnraisedViewsAndBeneathTheGuide) {
     EXPECT_EQ(sublayers.back(), vc.captureLayer) << "added after every child present then";
     EXPECT_EQ(vc.captureLayer->frame(), vc.view()->bounds());
     EXPECT_EQ(vc.captureLayer->zPosition(), 0);
+    EXPECT_EQ(vc.captureLayer->session(), vc.captureSession);
+    EXPECT_EQ(vc.captureLayer->orientation(), capture::kCaptureVideoOrientationPortrait);
+    EXPECT_EQ(vc.captureLayer->videoGravity(), capture::VideoGravity::ResizeAspectFill);
+    EXPECT_EQ(vc.captureSession->inputs().size(), 1u);
 
     const auto order = vc.view()->layer().sublayersInDrawingOrder();
     const auto drawn = [&](const std::shared_ptr<ui::Layer>& l) { return std::find(order.begin(), order.end(), l) - order.begin(); };

@@ -78,6 +78,8 @@ inline ProgramResult runTrelvo(const std::vector<std::string>& args, const std::
     argv.push_back(nullptr);
     std::vector<std::string> envStrings;
     for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
+    // Sanitizer builds: leak suppressions must not report themselves on stderr, which the tests read.
+    envStrings.emplace_back("LSAN_OPTIONS=print_suppressions=0");
     envStrings.insert(envStrings.end(), environment.begin(), environment.end());
     std::vector<char*> envp;
     for (auto& e : envStrings) envp.push_back(e.data());
