@@ -33,11 +33,7 @@ void ViewController::showLabel(const std::string& text) {
             label->setTransform(graphics::AffineTransform::scale(2, 2));
             label->setAlpha(0);
         },
-        // The main view holds the label until this removal. The finished animation stays with the label, so
-        // the completion refers to it weakly: a strong reference would keep the removed label alive for good.
-        [weakLabel = std::weak_ptr<ui::Label>(label)](bool) {
-            if (auto shown = weakLabel.lock()) shown->removeFromSuperview();
-        });
+        [label](bool) { label->removeFromSuperview(); });
 }
 
 }  // namespace app

@@ -76,11 +76,17 @@ inline ProgramResult runTrelvo(const std::vector<std::string>& args, const std::
     std::vector<char*> argv;
     for (auto& a : argStrings) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> envStrings;
-    for (char** e = environ; *e; ++e) envStrings.emplace_back(*e);
     // Sanitizer builds: leak suppressions must not report themselves on stderr, which the tests read.
-    envStrings.emplace_back("LSAN_OPTIONS=print_suppressions=0");
-    envStrings.insert(envStrings.end(), environment.begin(), environment.end());
+    std::vector<std::string> added{"LSAN_OPTIONS=print_suppressions=0"};
+    added.insert(added.end(), environment.begin(), environment.end());
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (auto& a : added) replaced = replaced || entry.compare(0, a.find('=') + 1, a, 0, a.find('=') + 1) == 0;
+        if (!replaced) envStrings.push_back(entry);
+    }
+    envStrings.insert(envStrings.end(), added.begin(), added.end());
     std::vector<char*> envp;
     for (auto& e : envStrings) envp.push_back(e.data());
     envp.push_back(nullptr);
