@@ -33,7 +33,11 @@ void ViewController::showLabel(const std::string& text) {
             label->setTransform(graphics::AffineTransform::scale(2, 2));
             label->setAlpha(0);
         },
-        [label](bool) { label->removeFromSuperview(); });
+        // The main view holds the label until this removal; the label in turn keeps its animation, and with it
+        // this completion, so the completion holds the label weakly and no cycle outlives an unfinished one.
+        [weakLabel = std::weak_ptr<ui::Label>(label)](bool) {
+            if (auto shown = weakLabel.lock()) shown->removeFromSuperview();
+        });
 }
 
 }  // namespace app

@@ -40,6 +40,8 @@ const char* const kScenarioHelp = R"(A scenario is a JSON object; times are seco
       {"paste": "..."}, {"pick": "First Last"}, {"cancelPicker": true}, {"alert": "Close"},
       {"composer": "send" | "cancel" | "fail"}, {"rotate": "portrait" | "portraitUpsideDown" |
       "landscapeLeft" | "landscapeRight"}, {"screenshot": "name.png"}]
+  An action at time t comes after everything else the phone does at t; what it sets off at once
+  happens before the next action. An action that cannot be carried out stops the run (status 2).
 Several scenarios run in parallel, one process each; every output name then starts with the
 scenario's name, screenshots go to DIR/<name>/, the state to DIR/<name>/, and each journal to
 <name>.journal.txt (or .jsonl) in the report's, else the animation's, else the screenshots folder.)";
@@ -59,6 +61,8 @@ int main(int argc, char** argv) {
     CLI::App app{"Trelvo: a walking sobriety self-test for the phone, here run on a simulated phone."};
     app.require_subcommand(1);
     app.set_help_all_flag("--help-all", "Show the help of every command");
+    app.footer("Example:\n  trelvo simulate examples/walk-fail.json --screenshots out/shots --animation out/walk-fail.gif "
+               "--report out/walk-fail.png\nExit status: 0 done, 2 bad input, 1 a failure of the program.");
 
     std::vector<std::filesystem::path> scenarios;
     cli::RunOptions options;

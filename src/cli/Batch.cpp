@@ -153,7 +153,8 @@ void collect(Run& run, int waitStatus) {
     run.progress.reset();
 }
 
-void drawBar(const std::vector<Run>& runs) {
+// Redraws the bar when what it shows has changed.
+void drawBar(const std::vector<Run>& runs, std::string& shown) {
     double total = 0;
     std::size_t done = 0;
     for (auto& r : runs) {
@@ -165,6 +166,8 @@ void drawBar(const std::vector<Run>& runs) {
     const int filled = static_cast<int>(fraction * kWidth + 0.5);
     std::string bar = "\r[" + std::string(static_cast<std::size_t>(filled), '#') + std::string(static_cast<std::size_t>(kWidth - filled), '.') + "] ";
     bar += std::to_string(done) + "/" + std::to_string(runs.size()) + " scenarios  " + std::to_string(static_cast<int>(fraction * 100)) + "%";
+    if (bar == shown) return;
+    shown = bar;
     std::cerr << bar << std::flush;
 }
 
@@ -203,6 +206,7 @@ int runBatch(const std::string& program, const std::vector<fs::path>& scenarios,
 
     const std::size_t parallel = std::max(1u, std::thread::hardware_concurrency());
     const bool bar = ::isatty(STDERR_FILENO);
+    std::string barShown;
     std::size_t next = 0, running = 0;
     while (next < runs.size() || running > 0) {
         while (running < parallel && next < runs.size()) {
@@ -230,7 +234,7 @@ int runBatch(const std::string& program, const std::vector<fs::path>& scenarios,
                 --running;
             }
         }
-        if (bar) drawBar(runs);
+        if (bar) drawBar(runs, barShown);
     }
     if (bar) std::cerr << "\r\033[K" << std::flush;
 

@@ -20,6 +20,7 @@
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/ViewController.h"
 #include "platform/foundation/Dispatch.h"
 
 namespace testing_support {
@@ -69,9 +70,8 @@ public:
     ~AppHarness() {
         // The camera's start task holds the screen; let it finish before anything goes away.
         foundation::waitForBackgroundTasks();
-        // An animation in flight (a screen's transition, an announcement) holds what it animates until it
-        // ends; the longest lasts a second. Let them end, so nothing they hold outlives the phone.
-        phone_.runFor(1.0);
+        // A screen's transition in flight holds the screen until it ends: let it end.
+        phone_.runFor(ui::kModalTransitionDuration);
         // A sampling timer still running holds the screen that holds it: stop it so both are freed.
         if (screen_ && screen_->timer) screen_->timer->invalidate();
         screen_.reset();

@@ -86,10 +86,17 @@ void animateWithDuration(double duration, double delay, int curve, std::function
     const device::Nanos end = tx->pending > 0 ? tx->start + tx->duration : loop.now();
     // The completion runs once and is then released: views keep their finished animations, and a
     // completion that captures a view or its screen must not keep them alive.
-    loop.schedule(end, [tx] {
-        auto done = std::move(tx->completion);
-        tx->completion = nullptr;
-        if (done) done(!tx->interrupted);
+    // The same holds when the run loop goes away with the completion still pending.
+    struct ReleaseCompletion {
+        std::shared_ptr<detail::Transaction> tx;
+        ~ReleaseCompletion() { tx->completion = nullptr; }
+    };
+    auto releaser = std::make_shared<ReleaseCompletion>();
+    releaser->tx = tx;
+    loop.schedule(end, [guard = std::move(releaser)] {
+        auto done = std::move(guard->tx->completion);
+        guard->tx->completion = nullptr;
+        if (done) done(!guard->tx->interrupted);
     });
 }
 
