@@ -1,7 +1,6 @@
 #include "app/EnergencyViewController.h"
 
-#include "platform/ads/BannerView.h"
-#include "platform/foundation/InfoDictionary.h"
+#include "app/Banner.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/URL.h"
@@ -12,8 +11,6 @@
 namespace app {
 namespace {
 
-constexpr float kBannerWidth = 320;
-constexpr float kBannerHeight = 50;
 constexpr double kStepDelaySeconds = 0.5;
 constexpr int kStatusBarAnimationSlide = 2;
 
@@ -50,10 +47,7 @@ std::vector<ui::ActionSlot> EnergencyViewController::actions() {
 void EnergencyViewController::viewDidLoad() {
     ViewController::viewDidLoad();
     const float screenHeight = ui::Screen::mainScreen().bounds().height();
-    auto banner = std::make_shared<ads::BannerView>(
-        graphics::Rect{0, screenHeight - kBannerHeight, kBannerWidth, kBannerHeight});
-    banner->setAdUnitID(foundation::infoDictionaryValue("AdUnitID").value_or(""));
-    banner->setRootViewController(weak_from_this());
+    auto banner = makeBanner(screenHeight, weak_from_this());
     view()->addSubview(banner);
     banner->loadRequest(ads::Request::request());
 }

@@ -1,7 +1,6 @@
 #include "app/SetupViewController.h"
 
-#include "platform/ads/BannerView.h"
-#include "platform/foundation/InfoDictionary.h"
+#include "app/Banner.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Label.h"
@@ -13,8 +12,6 @@ namespace {
 
 constexpr float kBorderCornerRadius = 8.0f;
 constexpr float kBorderWidth = 2.0f;
-constexpr float kBannerWidth = 320;
-constexpr float kBannerHeight = 50;
 constexpr double kHideDelaySeconds = 0.5;
 
 const std::string kFirstRunKey = "firstRun";
@@ -69,10 +66,7 @@ void SetupViewController::viewDidLoad() {
     message->layer().setBorderWidth(kBorderWidth);
 
     const float screenHeight = ui::Screen::mainScreen().bounds().height();
-    auto banner = std::make_shared<ads::BannerView>(
-        graphics::Rect{0, screenHeight - kBannerHeight, kBannerWidth, kBannerHeight});
-    banner->setAdUnitID(foundation::infoDictionaryValue("AdUnitID").value_or(""));
-    banner->setRootViewController(weak_from_this());
+    auto banner = makeBanner(screenHeight, weak_from_this());
     view()->addSubview(banner);
     banner->loadRequest(ads::Request::request());
 }

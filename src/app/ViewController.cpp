@@ -1,6 +1,8 @@
 // The main screen's set-up, its appearance and its navigation to the other two screens.
 #include "app/ViewController.h"
 
+#include "app/Banner.h"
+
 #include "app/EnergencyViewController.h"
 #include "app/SetupViewController.h"
 #include "platform/ads/BannerView.h"
@@ -54,10 +56,8 @@ void ViewController::viewDidLoad() {
     screen = ui::Screen::mainScreen().bounds();
 
     // The banner is 320 points wide on every screen, its bottom edge on the screen's.
-    auto banner = std::make_shared<ads::BannerView>(graphics::Rect(0, screen.height() - 50, 320, 50));
+    auto banner = makeBanner(screen.height(), weak_from_this());
     banner->setBackgroundColor(graphics::Color::blackColor());
-    banner->setAdUnitID(foundation::infoDictionaryValue("AdUnitID").value_or(""));
-    banner->setRootViewController(weak_from_this());
     root->addSubview(banner);
     banner->layer().setZPosition(6.0f);
     banner->loadRequest(ads::Request::request());

@@ -1,7 +1,6 @@
 #include "cli/GifWriter.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -9,49 +8,36 @@
 namespace cli {
 namespace {
 
-constexpr int kRedLevels = 6, kGreenLevels = 7, kBlueLevels = 6;
-constexpr int kCubeSize = kRedLevels * kGreenLevels * kBlueLevels;  // 252
-constexpr std::uint8_t kGreys[] = {64, 128, 192};                     // indices 252 to 254
+// A 6 x 6 x 6 colour cube, then a ramp of 41 greys (the cube's six among them, 35 more in between):
+// interfaces are full of greys, and a grey dithered between cube entries would show coloured specks.
+constexpr int kLevels = 6, kStep = 255 / (kLevels - 1);  // 51
+constexpr int kCubeSize = kLevels * kLevels * kLevels;   // indices 0 to 215
+constexpr int kGreyLevels = 41;                          // k = 0 to 40; every 8th is a cube grey
+constexpr int kGreyEnd = kCubeSize + 35;                 // the 35 greys in between: indices 216 to 250
+constexpr int kGreyTint = 6;  // a colour whose channels lie this close together is taken as a grey
 constexpr int kMinCodeSize = 8;
 constexpr int kMaxDelay = 65535;  // hundredths of a second in one frame
 
-// 4 x 4 ordered dither thresholds, centred on 0, in sixteenths; scaled by a channel's palette step.
+// 4 x 4 ordered dither thresholds, centred on 0, in 32nds of a palette step: smooth gradients without
+// bands, and a pattern fixed to the screen, so a pixel that does not change keeps its index.
 constexpr int kBayer[4][4] = {{-15, 1, -11, 5}, {9, -7, 13, -3}, {-9, 7, -13, 3}, {15, -1, 11, -5}};
-constexpr int kDitherRed = 255 / (kRedLevels - 1), kDitherGreen = 255 / (kGreenLevels - 1), kDitherBlue = 255 / (kBlueLevels - 1);
 
-std::uint8_t dithered(int value, int offsetTimes32) {
-    return static_cast<std::uint8_t>(std::clamp(value + offsetTimes32 / 32, 0, 255));
+// A pixel whose colour moved no further than this in any channel since it was last drawn is left alone:
+// the picture stays within this of the truth, and slowly shifting shades cost nothing.
+constexpr int kStillTolerance = 0;
+
+bool closeColours(std::uint32_t a, std::uint32_t b) {
+    for (int shift : {16, 8, 0})
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > kStillTolerance) return false;
+    return true;
 }
+
+int cubeIndex(int r, int g, int b) { return (r * kLevels + g) * kLevels + b; }
+
+// The palette index of grey level k of the ramp.
+int greyIndex(int k) { return k % 8 == 0 ? cubeIndex(k / 8, k / 8, k / 8) : kCubeSize + (k - 1) - (k - 1) / 8; }
 
 int levelValue(int l, int levels) { return (l * 255 + (levels - 1) / 2) / (levels - 1); }
-
-// Nearest palette entry for every colour with 5 bits a channel, built once.
-const std::array<std::uint8_t, 32 * 32 * 32>& quantizeTable() {
-    static const auto table = [] {
-        std::array<std::uint8_t, 32 * 32 * 32> t{};
-        for (int r5 = 0; r5 < 32; ++r5)
-            for (int g5 = 0; g5 < 32; ++g5)
-                for (int b5 = 0; b5 < 32; ++b5) {
-                    const int r = r5 * 255 / 31, g = g5 * 255 / 31, b = b5 * 255 / 31;
-                    int best = 0;
-                    long bestError = -1;
-                    for (int i = 0; i < GifWriter::kTransparent; ++i) {
-                        const auto c = GifWriter::paletteColor(static_cast<std::uint8_t>(i));
-                        const long dr = r - static_cast<int>(c >> 16), dg = g - static_cast<int>((c >> 8) & 0xFF),
-                                   db = b - static_cast<int>(c & 0xFF);
-                        // Weighted by the eye's sensitivity to each primary.
-                        const long error = 3 * dr * dr + 6 * dg * dg + db * db;
-                        if (bestError < 0 || error < bestError) {
-                            bestError = error;
-                            best = i;
-                        }
-                    }
-                    t[static_cast<std::size_t>((r5 << 10) | (g5 << 5) | b5)] = static_cast<std::uint8_t>(best);
-                }
-        return t;
-    }();
-    return table;
-}
 
 }  // namespace
 
@@ -124,24 +110,38 @@ private:
 };
 
 std::uint8_t GifWriter::paletteIndex(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
-    return quantizeTable()[static_cast<std::size_t>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3))];
+    return ditheredIndex(r, g, b, 0);
 }
 
 std::uint32_t GifWriter::paletteColor(std::uint8_t index) {
     if (index < kCubeSize) {
-        const int r = index / (kGreenLevels * kBlueLevels), g = index / kBlueLevels % kGreenLevels, b = index % kBlueLevels;
-        return static_cast<std::uint32_t>(levelValue(r, kRedLevels) << 16 | levelValue(g, kGreenLevels) << 8 |
-                                          levelValue(b, kBlueLevels));
+        const int r = index / (kLevels * kLevels), g = index / kLevels % kLevels, b = index % kLevels;
+        return static_cast<std::uint32_t>(levelValue(r, kLevels) << 16 | levelValue(g, kLevels) << 8 | levelValue(b, kLevels));
     }
-    if (index < kTransparent) {
-        const std::uint32_t v = kGreys[index - kCubeSize];
+    if (index < kGreyEnd) {
+        const int j = index - kCubeSize, k = j + 1 + j / 7;  // skipping every 8th level, a cube grey
+        const auto v = static_cast<std::uint32_t>((k * 255 + (kGreyLevels - 1) / 2) / (kGreyLevels - 1));
         return v << 16 | v << 8 | v;
     }
-    return 0;
+    return 0;  // unused entries and the transparent one
+}
+
+std::uint8_t GifWriter::ditheredIndex(std::uint8_t r, std::uint8_t g, std::uint8_t b, int threshold) {
+    const int lo = std::min({r, g, b}), hi = std::max({r, g, b});
+    if (hi - lo <= kGreyTint) {
+        // Dithered along the grey ramp: k = round(v / step + threshold / 32), step = 255 / 40.
+        const int v = (r + g + b) / 3;
+        const int k = (v * (kGreyLevels - 1) * 32 + threshold * 255 + 16 * 255) / (255 * 32);
+        return static_cast<std::uint8_t>(greyIndex(std::clamp(k, 0, kGreyLevels - 1)));
+    }
+    // Each channel rounded to the nearest cube level after the dither: never more than one step off.
+    auto level = [threshold](int value) { return std::clamp((value * 32 + threshold * kStep + 16 * kStep) / (32 * kStep), 0, kLevels - 1); };
+    return static_cast<std::uint8_t>(cubeIndex(level(r), level(g), level(b)));
 }
 
 GifWriter::GifWriter(const std::filesystem::path& path, int width, int height)
-    : file_(std::fopen(path.c_str(), "wb")), width_(width), height_(height) {
+    : file_(std::fopen(path.c_str(), "wb")), width_(width), height_(height),
+      reference_(static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0))) {
     if (!file_) throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
     if (width <= 0 || height <= 0 || width > 65535 || height > 65535) throw std::runtime_error("bad GIF size");
     put("GIF89a", 6);
@@ -175,15 +175,18 @@ void GifWriter::addFrame(const std::uint32_t* pixels, int stride, int delay) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(pixels) +
                                                                  static_cast<std::ptrdiff_t>(y) * stride);
         auto* out = frame.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+        auto* reference = reference_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+        const auto* before = anyPending_ ? pending_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) : nullptr;
         const int* bayer = kBayer[y & 3];
         for (int x = 0; x < width_; ++x) {
-            const auto p = row[x];  // premultiplied: the colour as it shows over black
-            // An ordered dither of about one palette step: smooth gradients without bands, and a pattern fixed
-            // to the screen, so a pixel that does not change keeps its index from frame to frame.
-            const int d = bayer[x & 3];
-            out[x] = paletteIndex(dithered(static_cast<int>((p >> 16) & 0xFF), d * kDitherRed),
-                                  dithered(static_cast<int>((p >> 8) & 0xFF), d * kDitherGreen),
-                                  dithered(static_cast<int>(p & 0xFF), d * kDitherBlue));
+            const auto p = row[x] & 0xFFFFFFu;  // premultiplied: the colour as it shows over black
+            if (before && closeColours(p, reference[x])) {
+                out[x] = before[x];  // hardly changed: the pixel keeps what it shows
+                continue;
+            }
+            reference[x] = p;
+            out[x] = ditheredIndex(static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p),
+                                   bayer[x & 3]);
         }
     }
     if (anyPending_ && frame == pending_) {

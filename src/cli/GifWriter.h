@@ -1,6 +1,6 @@
 #pragma once
-// An animated GIF89a written frame by frame, with a fixed palette (a 6 x 7 x 6 colour cube and three
-// greys) so no frame needs a palette of its own. Only what changed since the previous frame is written,
+// An animated GIF89a written frame by frame, with a fixed palette (a 6 x 6 x 6 colour cube and a ramp
+// of greys, ordered-dithered) so no frame needs a palette of its own. Only what changed since the previous frame is written,
 // with the unchanged pixels transparent, and a frame equal to the one before only lengthens that one's
 // display time: a phone screen that mostly stands still costs little. The animation loops for ever.
 
@@ -31,8 +31,10 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
 
-    // The palette index a colour maps to, and the colour of an index (0xRRGGBB); index 255 is transparent.
+    // The palette index nearest a colour, the index a pixel gets with the dither threshold (-15 to 15) of
+    // its place, and the colour of an index (0xRRGGBB); index 255 is transparent.
     static std::uint8_t paletteIndex(std::uint8_t r, std::uint8_t g, std::uint8_t b);
+    static std::uint8_t ditheredIndex(std::uint8_t r, std::uint8_t g, std::uint8_t b, int threshold);
     static std::uint32_t paletteColor(std::uint8_t index);
     static constexpr std::uint8_t kTransparent = 255;
 
@@ -50,6 +52,7 @@ private:
     int width_, height_;
     std::vector<std::uint8_t> shown_;    // the picture as the frames written so far leave it
     std::vector<std::uint8_t> pending_;  // the latest frame, written once a different one arrives
+    std::vector<std::uint32_t> reference_;  // each pixel's colour when its index in pending_ was chosen
     int pendingDelay_ = 0;
     bool anyShown_ = false, anyPending_ = false, failed_ = false;
 };

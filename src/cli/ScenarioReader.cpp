@@ -107,8 +107,8 @@ double Node::nonNegative() const {
 }
 
 std::uint64_t Node::unsignedInteger() const {
-    if (!value_.is_number_integer() || (value_.is_number_integer() && !value_.is_number_unsigned() && value_.get<std::int64_t>() < 0))
-        fail("must be a whole number of 0 or more, not " + describe(value_));
+    // nlohmann keeps a whole number written without a minus sign as unsigned.
+    if (!value_.is_number_unsigned()) fail("must be a whole number of 0 or more, not " + describe(value_));
     return value_.get<std::uint64_t>();
 }
 
