@@ -6,7 +6,6 @@
 #include "app/EnergencyViewController.h"
 #include "app/SetupViewController.h"
 #include "platform/ads/BannerView.h"
-#include "platform/foundation/InfoDictionary.h"
 #include "platform/foundation/Timer.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
