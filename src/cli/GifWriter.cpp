@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -24,7 +25,7 @@ constexpr int kBayer[4][4] = {{-15, 1, -11, 5}, {9, -7, 13, -3}, {-9, 7, -13, 3}
 
 // A pixel whose colour moved no further than this in any channel since it was last drawn is left alone:
 // the picture stays within this of the truth, and slowly shifting shades cost nothing.
-constexpr int kStillTolerance = 16;
+constexpr int kStillTolerance = 12;
 
 bool closeColours(std::uint32_t a, std::uint32_t b) {
     for (int shift : {16, 8, 0})

@@ -1,8 +1,9 @@
 #pragma once
 // An animated GIF89a written frame by frame, with a fixed palette (a 6 x 6 x 6 colour cube and a ramp
-// of greys, ordered-dithered) so no frame needs a palette of its own. Only what changed since the previous frame is written,
-// with the unchanged pixels transparent, and a frame equal to the one before only lengthens that one's
-// display time: a phone screen that mostly stands still costs little. The animation loops for ever.
+// of greys, ordered-dithered) so no frame needs a palette of its own. Only what changed since the
+// previous frame is written, with the unchanged pixels transparent; a pixel whose colour moved only a
+// little keeps what it shows, and a frame equal to the one before only lengthens that one's display
+// time: a phone screen that mostly stands still costs little. The animation loops for ever.
 
 #include <cstdint>
 #include <cstdio>

@@ -124,6 +124,25 @@ TEST_F(GifWriterTest, SmoothColoursStayWithinOnePaletteStep) {
         }
 }
 
+TEST_F(GifWriterTest, ShadesThatDriftAreRedrawnOnlyOnceTheyMoveBeyondTheTolerance) {
+    auto grey = [](std::uint32_t v) { return std::vector<std::uint32_t>(16 * 16, 0xFF000000u | v << 16 | v << 8 | v); };
+    {
+        GifWriter gif(path, 16, 16);
+        for (std::uint32_t v = 100; v <= 110; v += 2) gif.addFrame(grey(v).data(), 16 * 4, 10);  // within 12 of 100
+        gif.addFrame(grey(114).data(), 16 * 4, 10);
+        gif.finish();
+    }
+    const auto decoded = testing_support::decodeGif(path.string());
+    ASSERT_EQ(decoded.frames.size(), 2u);
+    EXPECT_EQ(decoded.frames[0].delay, 60);
+    // Each shown within a step of the grey ramp (255 / 40) of the colour it was drawn for.
+    for (auto [frame, v] : {std::pair{0, 100}, std::pair{1, 114}})
+        for (auto px : decoded.frames[static_cast<std::size_t>(frame)].canvas) {
+            EXPECT_EQ(px >> 16, px & 0xFF);  // a grey stays grey
+            EXPECT_LE(std::abs(static_cast<int>(px & 0xFF) - v), 7) << frame;
+        }
+}
+
 TEST_F(GifWriterTest, AFileThatCannotBeOpenedIsAnError) {
     EXPECT_THROW(GifWriter("/nonexistent-folder/a.gif", 4, 4), std::runtime_error);
 }
