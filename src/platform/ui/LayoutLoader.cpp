@@ -149,8 +149,8 @@ private:
         if (!type) node.failHere("missing \"type\"");
         auto frameNode = node.object("frame");
         if (!frameNode) node.failHere("missing \"frame\"");
-        const auto spec = LayoutFrame::read(*frameNode);
-        const auto frame = spec.resolve(parent, node);
+        const auto placement = LayoutFrame::read(*frameNode);
+        const auto frame = placement.resolve(parent, node);
 
         std::shared_ptr<View> view;
         if (*type == "View") view = std::make_shared<View>(frame);
@@ -161,7 +161,7 @@ private:
         else if (*type == "TextView") view = textView(node, frame);
         else if (*type == "ActivityIndicator") view = activityIndicator(node, frame);
         else node.fail("type", "unknown view type \"" + *type + "\"");
-        view->setAutoresizingMask(spec.autoresizingMask());
+        view->setAutoresizingMask(placement.autoresizingMask());
         fill(*view, node, *type);
         return view;
     }
