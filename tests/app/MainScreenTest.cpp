@@ -237,3 +237,22 @@ TEST(Camera, ShowsThePictureAboveTheUnraisedViewsAndBeneathTheGuide) {
 }
 
 }  // namespace
+
+// A delayed setup or emergency screen that comes due while another screen is up is not stacked on it.
+TEST(Navigation, AScreenDueWhileAnotherIsShownIsNotPresentedTwice) {
+    AppOptions options;
+    options.defaults = {};
+    AppHarness app(options);
+    app.runUntil(1.0);
+    app.user().tap("setupBtn");  // before the setup screen the launch asked for comes due at 2.0 s
+    app.runUntil(2.5);
+    auto shown = app.journal().all("present");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].t, device::fromSeconds(1.0));
+
+    app.screen().showEmergency();  // as the delayed call after a failed test would
+    EXPECT_EQ(app.journal().count("present"), 1u);
+    EXPECT_TRUE(std::dynamic_pointer_cast<app::SetupViewController>(app.screen().modalViewController()));
+    ASSERT_TRUE(app.journal().last("log"));
+    EXPECT_NE(app.journal().last("log")->field("line").find("already presenting"), std::string::npos);
+}
