@@ -1,7 +1,8 @@
 // Golden frames of the running app: the whole screen, as the phone shows it, at a few key moments, over the
 // synthetic street camera. Each scene stages the moment through the app's own inputs (taps, fixes, sway);
-// the tolerance absorbs antialiasing and rounding differences between builds, yet a view out of place, a
-// wrong colour or a missing layer changes far more pixels than it allows.
+// the tolerance absorbs antialiasing and rounding differences between builds and library versions, yet on
+// the main screen a button moved by one point changes about 0.3 % of the pixels, and the marks in the wrong
+// band colour or a hidden signal indicator over 0.5 %, against the 0.2 % it allows.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -97,7 +98,7 @@ TEST_P(GoldenScreen, MatchesItsGolden) {
     ASSERT_TRUE(picture);
     ASSERT_EQ(picture->pixelWidth(), static_cast<int>(scene.width));
     ASSERT_EQ(picture->pixelHeight(), static_cast<int>(scene.height));
-    testing_support::expectMatchesGolden(*picture, std::string("app-") + scene.name, {24, 0.005});
+    testing_support::expectMatchesGolden(*picture, std::string("app-") + scene.name, {24, 0.002});
 }
 
 INSTANTIATE_TEST_SUITE_P(KeyMoments, GoldenScreen, ::testing::ValuesIn(kScenes), [](const auto& param) {
