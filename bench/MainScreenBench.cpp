@@ -38,10 +38,9 @@ StreetApp launchWithStreetCamera(double width, double height) {
     options.screenWidth = width;
     options.screenHeight = height;
     StreetApp launched;
+    // The street camera costs what a real picture costs.
+    options.cameraDevice = launched.camera;
     launched.app = std::make_unique<testing_support::AppHarness>(options);
-    // The harness's own camera is a flat grey picture; the street camera costs what a real picture costs.
-    launched.app->device().setCamera(launched.camera);
-    launched.app->screen().startCamera();
     foundation::waitForBackgroundTasks();
     return launched;
 }

@@ -32,11 +32,9 @@ std::unique_ptr<AppHarness> launchWithStreetCamera(const Scene& scene) {
     AppOptions options;
     options.screenWidth = scene.width;
     options.screenHeight = scene.height;
+    // The street picture shows where the backdrop lands.
+    options.cameraDevice = std::make_shared<sim::SimCamera>();
     auto app = std::make_unique<AppHarness>(options);
-    // The harness's camera option gives a flat grey picture; the street shows where the backdrop lands. The
-    // phone had no camera at launch, so the backdrop is added now, at time 0, where launch would add it.
-    app->device().setCamera(std::make_shared<sim::SimCamera>());
-    app->screen().startCamera();
     foundation::waitForBackgroundTasks();
     return app;
 }

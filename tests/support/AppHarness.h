@@ -49,6 +49,8 @@ private:
 struct AppOptions {
     double screenWidth = 320, screenHeight = 480;
     bool camera = false;
+    // The phone's camera at launch, in place of the plain grey one `camera` gives (e.g. sim::SimCamera).
+    std::shared_ptr<device::Camera> cameraDevice;
     bool locationPermission = true;
     std::map<std::string, std::string> defaults = {{"contact", "5550123"}, {"message", "Help me"}, {"name", "Sam"}};
 };
@@ -56,7 +58,8 @@ struct AppOptions {
 class AppHarness {
 public:
     explicit AppHarness(AppOptions options = {}) : phone_(deviceOptions(options)) {
-        if (options.camera) phone_.device().setCamera(std::make_shared<StillCamera>());
+        if (options.cameraDevice) phone_.device().setCamera(options.cameraDevice);
+        else if (options.camera) phone_.device().setCamera(std::make_shared<StillCamera>());
         auto& defaults = foundation::UserDefaults::standardUserDefaults();
         for (const auto& [key, value] : options.defaults) defaults.setValueForKey(value, key);
         // A fresh process: the dash phase starts at 0 and no application is left from an earlier launch.
