@@ -15,10 +15,14 @@ struct CairoContextRelease {
 struct CairoPatternRelease {
     void operator()(cairo_pattern_t* p) const { cairo_pattern_destroy(p); }
 };
+struct CairoPathRelease {
+    void operator()(cairo_path_t* p) const { cairo_path_destroy(p); }
+};
 
 using SurfaceHandle = std::unique_ptr<cairo_surface_t, CairoSurfaceRelease>;
 using CairoHandle = std::unique_ptr<cairo_t, CairoContextRelease>;
 using PatternHandle = std::unique_ptr<cairo_pattern_t, CairoPatternRelease>;
+using PathHandle = std::unique_ptr<cairo_path_t, CairoPathRelease>;
 
 // A new handle holding its own reference to an existing surface.
 inline SurfaceHandle retainSurface(cairo_surface_t* s) { return SurfaceHandle(cairo_surface_reference(s)); }

@@ -1,8 +1,11 @@
 #include "platform/graphics/Context.h"
 
+#include "platform/graphics/DirtyRegion.h"
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/PathBounds.h"
 #include "platform/graphics/ShadowBlur.h"
+#include "platform/graphics/VerticalGradientFill.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,20 +56,122 @@ Context::Context(cairo_surface_t* target) : cr_(cairo_create(target)) {
 }
 
 void Context::willDraw() {
+    applyPendingClip();
+    detachSharedImage();
+}
+
+void Context::detachSharedImage() {
     if (sharedTarget_.expired()) return;
     if (auto image = sharedTarget_.lock()) image->detachFromSharedSurface();
     sharedTarget_.reset();
 }
 
+void Context::trackDrawing(DirtyRegion& drawn, bool transparentStart) {
+    drawn_ = &drawn;
+    transparentStart_ = transparentStart;
+}
+
+// --- Pending clip ---
+
+bool Context::canDeferClip() const {
+    if (!drawn_ || !transparentStart_ || handedOut_ || openLayers_ > 0 || state_.clipped) return false;
+    // A path kept in user space converts back to exactly the same device coordinates under such a transform.
+    cairo_matrix_t m;
+    cairo_get_matrix(cr_.get(), &m);
+    return isWholePixelTranslation(m);
+}
+
+void Context::applyPendingClip() {
+    if (!pendingClip_) return;
+    cairo_t* cr = cr_.get();
+    // Every call that builds a path applies the clip first, so the current path is empty here.
+    cairo_matrix_t now;
+    cairo_get_matrix(cr, &now);
+    cairo_set_matrix(cr, &pendingClip_->ctm);
+    cairo_new_path(cr);
+    cairo_append_path(cr, pendingClip_->path.get());
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_clip(cr);
+    cairo_set_matrix(cr, &now);
+    pendingClip_.reset();
+}
+
+bool Context::paintGradientThroughPendingClip(cairo_pattern_t* pattern) {
+    if (!pendingClip_ || !drawn_ || !transparentStart_ || handedOut_) return false;
+    cairo_t* cr = cr_.get();
+    const ClipPath clip{pendingClip_->path.get(), pendingClip_->ctm, pendingClip_->tolerance, pendingClip_->antialias};
+    cairo_matrix_t ctm;
+    cairo_get_matrix(cr, &ctm);
+    return paintVerticalGradientThroughClip(cairo_get_target(cr), clip, pattern, ctm, *drawn_);
+}
+
+// --- Recording drawn pixels ---
+
+PixelBox Context::deviceBox(double x0, double y0, double x1, double y1, double userPad) const {
+    cairo_t* cr = cr_.get();
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    const double xs[] = {x0 - userPad, x1 + userPad}, ys[] = {y0 - userPad, y1 + userPad};
+    for (double x : xs)
+        for (double y : ys) {
+            double dx = x, dy = y;
+            cairo_user_to_device(cr, &dx, &dy);
+            minX = std::min(minX, dx), maxX = std::max(maxX, dx);
+            minY = std::min(minY, dy), maxY = std::max(maxY, dy);
+        }
+    // A pixel more on every side for antialiasing; clamped well inside int before the region clips it.
+    static constexpr double kLimit = 1 << 30;
+    auto pixel = [](double v) { return static_cast<int>(std::clamp(v, -kLimit, kLimit)); };
+    if (!(minX <= maxX && minY <= maxY)) return {0, 0, 0, 0};
+    return {pixel(std::floor(minX) - 1), pixel(std::floor(minY) - 1), pixel(std::ceil(maxX) + 1), pixel(std::ceil(maxY) + 1)};
+}
+
+void Context::markDrawn(const PixelBox& box) {
+    if (drawn_) drawn_->add(box);
+}
+
+void Context::markDrawn(Rect r, double userPad) {
+    if (drawn_) markDrawn(deviceBox(r.minX(), r.minY(), r.maxX(), r.maxY(), userPad));
+}
+
+void Context::markCurrentPath(bool stroked) {
+    if (!drawn_) return;
+    cairo_t* cr = cr_.get();
+    PathHandle path(cairo_copy_path(cr));
+    if (!path || path->status != CAIRO_STATUS_SUCCESS) {
+        drawn_->addAll();
+        return;
+    }
+    const PathBounds bounds = boundsOf(*path);
+    double pad = 0;
+    if (stroked) {
+        // How far the pen reaches beyond the path: half the width, more for square caps and mitred corners
+        // (a right angle's miter, or the miter limit for any other angle).
+        double reach = cairo_get_line_cap(cr) == CAIRO_LINE_CAP_SQUARE ? std::numbers::sqrt2 : 1.0;
+        if (cairo_get_line_join(cr) == CAIRO_LINE_JOIN_MITER)
+            reach = std::max(reach, bounds.rectilinear ? std::numbers::sqrt2 : cairo_get_miter_limit(cr));
+        pad = cairo_get_line_width(cr) / 2 * reach;
+    }
+    for (const BoundsBox& b : bounds.subpaths) drawn_->add(deviceBox(b.x0, b.y0, b.x1, b.y1, pad));
+}
+
+void Context::markClipExtents() {
+    if (!drawn_) return;
+    double x0, y0, x1, y1;
+    cairo_clip_extents(cr_.get(), &x0, &y0, &x1, &y1);
+    drawn_->add(deviceBox(x0, y0, x1, y1, 0));
+}
+
 void Context::setSourceColor(const Color& c) { cairo_set_source_rgba(cr_.get(), c.red, c.green, c.blue, c.alpha); }
 
 void Context::saveGState() {
+    applyPendingClip();
     saved_.push_back(state_);
     cairo_save(cr_.get());
 }
 
 void Context::restoreGState() {
     if (saved_.empty() || saved_.back().layer) return;
+    pendingClip_.reset();  // set since the matching save, which applied any earlier one
     state_ = saved_.back();
     saved_.pop_back();
     cairo_restore(cr_.get());
@@ -99,42 +204,71 @@ AffineTransform Context::currentTransform() const {
     return {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
 }
 
-void Context::beginPath() { cairo_new_path(cr_.get()); }
+void Context::beginPath() {
+    applyPendingClip();
+    cairo_new_path(cr_.get());
+}
 
 void Context::moveToPoint(float x, float y) {
+    applyPendingClip();
     if (finite(x, y)) cairo_move_to(cr_.get(), x, y);
 }
 
 void Context::addLineToPoint(float x, float y) {
+    applyPendingClip();
     if (finite(x, y)) cairo_line_to(cr_.get(), x, y);
 }
 
-void Context::closePath() { cairo_close_path(cr_.get()); }
+void Context::closePath() {
+    applyPendingClip();
+    cairo_close_path(cr_.get());
+}
 
 void Context::addRect(Rect r) {
+    applyPendingClip();
     if (drawable(r)) cairo_rectangle(cr_.get(), r.minX(), r.minY(), r.width(), r.height());
 }
 
 void Context::addRoundedRect(Rect r, float radius) {
+    applyPendingClip();
     if (drawable(r)) appendRoundedRect(cr_.get(), r, std::isfinite(radius) ? radius : 0);
 }
 
 void Context::clip() {
+    applyPendingClip();
+    cairo_t* cr = cr_.get();
+    if (canDeferClip()) {
+        // Kept until something needs it: a gradient painted next can then be drawn through the path directly.
+        PathHandle path(cairo_copy_path(cr));
+        if (path && path->status == CAIRO_STATUS_SUCCESS) {
+            cairo_matrix_t ctm;
+            cairo_get_matrix(cr, &ctm);
+            pendingClip_ = PendingClip{std::move(path), ctm, cairo_get_tolerance(cr), cairo_get_antialias(cr)};
+            cairo_new_path(cr);
+            state_.clipped = true;
+            return;
+        }
+    }
     // Cairo closes open sub-paths when it fills or clips, as CoreGraphics does.
-    cairo_set_fill_rule(cr_.get(), CAIRO_FILL_RULE_WINDING);
-    cairo_clip(cr_.get());
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_clip(cr);
+    state_.clipped = true;
 }
 
 void Context::clipToRect(Rect r) {
+    applyPendingClip();
     cairo_new_path(cr_.get());
     if (drawable(r)) cairo_rectangle(cr_.get(), r.minX(), r.minY(), r.width(), r.height());
     cairo_clip(cr_.get());  // an empty path clips everything away
+    state_.clipped = true;
 }
 
 void Context::clipToRoundedRect(Rect r, float radius) {
+    applyPendingClip();
     cairo_new_path(cr_.get());
     addRoundedRect(r, radius);
     cairo_clip(cr_.get());
+    state_.clipped = true;
 }
 
 void Context::setFillColor(const Color& color) { state_.fill = color; }
@@ -159,6 +293,7 @@ void Context::setLineDash(float phase, const float* lengths, std::size_t count) 
 
 void Context::fillPath() {
     willDraw();
+    markCurrentPath(false);
     setSourceColor(state_.fill);
     cairo_set_fill_rule(cr_.get(), CAIRO_FILL_RULE_WINDING);
     cairo_fill(cr_.get());
@@ -166,6 +301,7 @@ void Context::fillPath() {
 
 void Context::strokePath() {
     willDraw();
+    markCurrentPath(true);
     setSourceColor(state_.stroke);
     cairo_stroke(cr_.get());
 }
@@ -175,6 +311,7 @@ void Context::fillRect(Rect r) { fillRect(r, state_.fill); }
 void Context::fillRect(Rect r, const Color& color) {
     if (!drawable(r)) return;
     willDraw();
+    markDrawn(r);
     cairo_new_path(cr_.get());
     cairo_rectangle(cr_.get(), r.minX(), r.minY(), r.width(), r.height());
     setSourceColor(color);
@@ -184,6 +321,7 @@ void Context::fillRect(Rect r, const Color& color) {
 void Context::clearRect(Rect r) {
     if (!drawable(r)) return;
     willDraw();
+    markDrawn(r);  // cleared pixels may differ from an opaque buffer's black
     cairo_save(cr_.get());
     cairo_new_path(cr_.get());
     cairo_rectangle(cr_.get(), r.minX(), r.minY(), r.width(), r.height());
@@ -197,6 +335,7 @@ void Context::strokeRoundedRect(Rect r, float radius, float width, const Color& 
     const float inset = std::min({width / 2, r.width() / 2, r.height() / 2});
     const Rect inner(r.minX() + inset, r.minY() + inset, r.width() - 2 * inset, r.height() - 2 * inset);
     willDraw();
+    markDrawn(r);  // the border lies inside the rectangle
     cairo_save(cr_.get());
     cairo_new_path(cr_.get());
     appendRoundedRect(cr_.get(), inner, std::max(0.0f, radius - inset));
@@ -210,7 +349,7 @@ void Context::strokeRoundedRect(Rect r, float radius, float width, const Color& 
 void Context::drawLinearGradient(const Gradient& gradient, Point start, Point end, int options) {
     const double dx = end.x - start.x, dy = end.y - start.y;
     if (gradient.stops().empty() || !finite(start.x, start.y) || !finite(end.x, end.y) || (dx == 0 && dy == 0)) return;
-    willDraw();
+    detachSharedImage();  // the pending clip stays pending for the table-driven path
     cairo_t* cr = cr_.get();
     PatternHandle pattern(cairo_pattern_create_linear(start.x, start.y, end.x, end.y));
     for (const auto& stop : gradient.stops())
@@ -219,8 +358,11 @@ void Context::drawLinearGradient(const Gradient& gradient, Point start, Point en
     const bool before = options & kGradientDrawsBeforeStartLocation, after = options & kGradientDrawsAfterEndLocation;
     cairo_pattern_set_extend(pattern.get(), before || after ? CAIRO_EXTEND_PAD : CAIRO_EXTEND_NONE);
 
-    cairo_save(cr);
     cairo_new_path(cr);
+    if (before == after && paintGradientThroughPendingClip(pattern.get())) return;
+    applyPendingClip();
+    markClipExtents();
+    cairo_save(cr);
     if (before != after) {
         // Cairo extends both ends or neither: pad both and clip away the half-plane beyond the other end.
         const double length = std::hypot(dx, dy), ux = dx / length, uy = dy / length;
@@ -241,6 +383,7 @@ void Context::drawLinearGradient(const Gradient& gradient, Point start, Point en
 void Context::drawImage(const Image& image, Rect dest, double alpha) {
     if (!drawable(dest) || !(alpha > 0)) return;
     willDraw();
+    markDrawn(dest);
     cairo_t* cr = cr_.get();
     cairo_save(cr);
     setImageSource(cr, image, dest.minX(), dest.minY(), dest.width() / image.pixelWidth(),
@@ -261,6 +404,7 @@ void Context::drawImageAspectFill(const Image& image, Rect dest) {
     const double s = std::max(dest.width() / image.pixelWidth(), dest.height() / image.pixelHeight());
     const double w = image.pixelWidth() * s, h = image.pixelHeight() * s;
     willDraw();
+    markDrawn(dest);  // cropped to it
     cairo_t* cr = cr_.get();
     cairo_save(cr);
     setImageSource(cr, image, dest.midX() - w / 2, dest.midY() - h / 2, s, s);
@@ -275,6 +419,7 @@ void Context::beginTransparencyLayer() {
     PaintState pushed = state_;
     pushed.layer = true;
     saved_.push_back(pushed);
+    ++openLayers_;
     cairo_push_group(cr_.get());
 }
 
@@ -283,7 +428,8 @@ void Context::endTransparencyLayer(double alpha) {
     state_ = saved_.back();
     state_.layer = false;
     saved_.pop_back();
-    willDraw();
+    --openLayers_;
+    willDraw();  // the layer's drawing marked what it touched; where the layer is clear the target stays as it was
     cairo_pop_group_to_source(cr_.get());
     cairo_paint_with_alpha(cr_.get(), std::clamp(alpha, 0.0, 1.0));
     cairo_set_source_rgba(cr_.get(), 0, 0, 0, 1);  // drop the group surface now
@@ -296,6 +442,10 @@ void Context::drawShadowOf(const Image& content, Point offset, float blurRadius,
     ShadowMask shadow = blurredAlpha(content.cairoSurface(), sigma);
     if (!shadow.mask) return;
     willDraw();
+    const double pad = shadow.padding / content.scale();
+    const Size maskSize{static_cast<float>(cairo_image_surface_get_width(shadow.mask.get()) / content.scale()),
+                        static_cast<float>(cairo_image_surface_get_height(shadow.mask.get()) / content.scale())};
+    markDrawn(Rect(static_cast<float>(offset.x - pad), static_cast<float>(offset.y - pad), maskSize.width, maskSize.height), 1);
     cairo_t* cr = cr_.get();
     cairo_save(cr);
     cairo_translate(cr, offset.x, offset.y);
@@ -307,6 +457,8 @@ void Context::drawShadowOf(const Image& content, Point offset, float blurRadius,
 
 cairo_t* Context::cairo() {
     willDraw();
+    handedOut_ = true;
+    if (drawn_) drawn_->addAll();
     return cr_.get();
 }
 

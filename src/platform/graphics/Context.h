@@ -4,18 +4,26 @@
 // transparency layers and blurred shadows. Coordinates are points, y down; the transform maps them to pixels.
 //
 // Main thread only. A Context draws into a surface it holds a reference to; it never outlives its use.
+//
+// Over an image context's buffer it also keeps a conservative record of the pixels it has drawn on (so a
+// reused buffer is reset only there), and it paints a vertical gradient through a just-set clip path onto
+// still-transparent pixels by table look-up, with the same bytes as Cairo's clip and paint. For that a clip
+// of a path is kept pending and only handed to Cairo when some other call needs it.
 #include "platform/graphics/CairoHandles.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace graphics {
 
+class DirtyRegion;
 class Gradient;
 class Image;
+struct PixelBox;
 
 // Options of drawLinearGradient: without them the gradient stops at its two end points.
 enum GradientDrawingOptions : int {
@@ -84,7 +92,8 @@ public:
     // displaced by `offset`, in `color` at `opacity`. The blur approximates a Gaussian of sigma blurRadius / 2.
     void drawShadowOf(const Image& content, Point offset, float blurRadius, Color color, double opacity);
 
-    // Direct access for drawing the layer offers no call for. Counts as drawing (see willDraw).
+    // Direct access for drawing the layer offers no call for. Counts as drawing anywhere (see willDraw), and
+    // turns the table-driven gradient off for the rest of the context's life.
     cairo_t* cairo();
 
 private:
@@ -94,19 +103,49 @@ private:
     struct PaintState {
         Color fill = Color::blackColor();
         Color stroke = Color::blackColor();
-        bool layer = false;  // pushed by beginTransparencyLayer rather than saveGState
+        bool layer = false;    // pushed by beginTransparencyLayer rather than saveGState
+        bool clipped = false;  // a clip has been set in this state or an enclosing one
     };
 
-    // Called before anything touches the target's pixels: an image still sharing them gets its own copy first.
+    // A clip() not yet handed to Cairo: the path in user space of the transform it was set under, and how
+    // Cairo would have rasterised it then.
+    struct PendingClip {
+        PathHandle path;
+        cairo_matrix_t ctm;
+        double tolerance;
+        cairo_antialias_t antialias;
+    };
+
+    // Called before anything touches the target's pixels: an image still sharing them gets its own copy first,
+    // and a pending clip is applied.
     void willDraw();
+    void detachSharedImage();
     void shareTargetWith(const std::shared_ptr<Image>& image) { sharedTarget_ = image; }
     std::shared_ptr<Image> sharedTarget() const { return sharedTarget_.lock(); }
+    // The image context's record of drawn pixels; `transparentStart` when its buffer started transparent.
+    void trackDrawing(DirtyRegion& drawn, bool transparentStart);
     void setSourceColor(const Color& color);
+
+    void applyPendingClip();
+    bool canDeferClip() const;
+    bool paintGradientThroughPendingClip(cairo_pattern_t* pattern);
+
+    // Recording what a drawing may touch: a box in user space grown by `userPad`, in device pixels.
+    PixelBox deviceBox(double x0, double y0, double x1, double y1, double userPad) const;
+    void markDrawn(Rect userRect, double userPad = 0);
+    void markDrawn(const PixelBox& box);
+    void markCurrentPath(bool stroked);
+    void markClipExtents();
 
     CairoHandle cr_;
     PaintState state_;
     std::vector<PaintState> saved_;
     std::weak_ptr<Image> sharedTarget_;
+    std::optional<PendingClip> pendingClip_;
+    DirtyRegion* drawn_ = nullptr;  // not owned: the image context's buffer keeps it
+    bool transparentStart_ = false;
+    bool handedOut_ = false;  // cairo() was called
+    int openLayers_ = 0;
 };
 
 // Saves the graphics state and restores it when it goes out of scope.

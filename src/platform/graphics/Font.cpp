@@ -137,6 +137,13 @@ void Font::drawText(Context& context, const std::string& text, Rect rect, Color 
     const double y = centreVertically ? rect.midY() - (e.inkY + e.inkHeight / 2) : rect.minY() - e.logicalY;
 
     context.willDraw();
+    // Ink and logical boxes together, a point more for antialiasing and hinting.
+    const double left = std::min(e.inkX, e.logicalX), top = std::min(e.inkY, e.logicalY);
+    const double right = std::max(e.inkX + e.inkWidth, e.logicalX + e.logicalWidth);
+    const double bottom = std::max(e.inkY + e.inkHeight, e.logicalY + e.logicalHeight);
+    context.markDrawn(Rect(static_cast<float>(x + left), static_cast<float>(y + top), static_cast<float>(right - left),
+                           static_cast<float>(bottom - top)),
+                      1);
     cairo_t* cr = context.cr_.get();
     cairo_save(cr);
     cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);

@@ -13,20 +13,16 @@ int pixels(float points, double scale) {
     return std::isfinite(p) && p > 0 ? static_cast<int>(p) : 1;
 }
 
-SurfaceHandle newTarget(Size size, double scale) {
-    return SurfaceHandle(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pixels(size.width, scale), pixels(size.height, scale)));
-}
+double usableScale(double scale) { return scale > 0 ? scale : 1.0; }
 
 }  // namespace
 
 ImageContext::ImageContext(Size size, bool opaque, double scale)
-    : surface_(newTarget(size, scale > 0 ? scale : 1.0)), scale_(scale > 0 ? scale : 1.0), context_(surface_.get()) {
-    // Fresh image surfaces are transparent; an opaque one starts black.
-    if (opaque) {
-        cairo_t* cr = context_.cr_.get();
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_paint(cr);
-    }
+    : surface_(pixels(size.width, usableScale(scale)), pixels(size.height, usableScale(scale)), opaque),
+      scale_(usableScale(scale)),
+      context_(surface_.get()) {
+    // The buffer starts transparent, or opaque black.
+    context_.trackDrawing(surface_.drawn(), !opaque);
     if (scale_ != 1.0) cairo_scale(context_.cr_.get(), scale_, scale_);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // An off-screen image context, as UIKit's: a picture of a given size in points, drawn through a Context,
-// taken out as an Image.
+// taken out as an Image. Its buffer comes from a pool and goes back to it, to be reused once no image taken
+// from it is alive.
 #include "platform/graphics/Context.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/SurfacePool.h"
 
 #include <memory>
 
@@ -21,7 +23,7 @@ public:
     std::shared_ptr<Image> image();
 
 private:
-    SurfaceHandle surface_;
+    PooledSurface surface_;  // outlives context_, which holds a reference to it
     double scale_;
     Context context_;
 };

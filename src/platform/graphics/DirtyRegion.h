@@ -1,0 +1,47 @@
+#pragma once
+// Where a pixel buffer has been drawn on since it was last cleared: for each row, one span of columns that
+// covers every touched pixel of that row. Conservative by design: a span may hold untouched pixels, never miss
+// a touched one. A reused buffer is cleared through it, and a drawing that needs untouched pixels asks it.
+#include <cairo.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace graphics {
+
+// A rectangle of whole pixels, [x0, x1) x [y0, y1).
+struct PixelBox {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty() const { return x0 >= x1 || y0 >= y1; }
+};
+
+class DirtyRegion {
+public:
+    DirtyRegion() = default;
+    DirtyRegion(int width, int height);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    bool empty() const { return firstRow_ >= endRow_; }
+
+    void add(PixelBox box);  // clipped to the buffer
+    void addRowSpan(int y, int x0, int x1);
+    void addAll();
+    // Whether any pixel of `box` may have been drawn on.
+    bool touches(PixelBox box) const;
+
+    // Sets every pixel of the region in `surface` (ARGB32, the region's size) to `pixel` and empties the region.
+    void clear(cairo_surface_t* surface, std::uint32_t pixel);
+
+private:
+    struct Span {
+        int x0, x1;  // empty when x0 >= x1
+    };
+    PixelBox clipped(PixelBox box) const;
+
+    int width_ = 0, height_ = 0;
+    std::vector<Span> rows_;
+    int firstRow_ = 0, endRow_ = 0;  // rows outside [firstRow_, endRow_) are untouched
+};
+
+}  // namespace graphics

@@ -1,0 +1,42 @@
+#pragma once
+// Screen-sized ARGB32 buffers kept for reuse by image contexts, so a picture drawn every display tick neither
+// allocates nor clears a whole buffer each time. A buffer is handed out again only once nothing else holds it
+// (no image taken from it is alive), and then only the rows its last drawing touched are reset.
+//
+// One pool per thread; image contexts are made and ended on the thread that draws.
+#include "platform/graphics/CairoHandles.h"
+#include "platform/graphics/DirtyRegion.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace graphics {
+
+// A buffer on loan from the pool, with where it has been drawn on. Goes back to the pool when it is destroyed.
+class PooledSurface {
+public:
+    // A buffer of the given size in pixels, transparent, or opaque black when `opaque`.
+    PooledSurface(int pixelWidth, int pixelHeight, bool opaque);
+    ~PooledSurface();
+    PooledSurface(const PooledSurface&) = delete;
+    PooledSurface& operator=(const PooledSurface&) = delete;
+
+    cairo_surface_t* get() const { return surface_.get(); }
+    bool opaque() const { return opaque_; }
+    // Where the buffer differs from its starting colour. The drawing context adds to it.
+    DirtyRegion& drawn() { return drawn_; }
+
+private:
+    SurfaceHandle surface_;
+    bool opaque_;
+    DirtyRegion drawn_;
+};
+
+namespace surface_pool {
+
+// Forgets the buffers kept for reuse (for tests, or to hand the memory back).
+void purge();
+
+}  // namespace surface_pool
+
+}  // namespace graphics

@@ -1,0 +1,247 @@
+#include "platform/graphics/VerticalGradientFill.h"
+
+#include "platform/graphics/CairoHandles.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+namespace graphics {
+
+namespace {
+
+constexpr int kCoverageLevels = 256;
+constexpr std::size_t kMaxTables = 2;
+
+// Everything the table depends on: the gradient, where it lies on the buffer's rows, and how many rows there are.
+struct GradientKey {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    cairo_extend_t extend = CAIRO_EXTEND_NONE;
+    std::vector<double> stops;  // offset, red, green, blue, alpha for each stop
+    double tx = 0, ty = 0;
+    int rows = 0;
+    bool operator==(const GradientKey&) const = default;
+};
+
+// Only gradients Cairo composites as gradients, varying down the rows and constant along them.
+std::optional<GradientKey> keyOf(cairo_pattern_t* gradient, const cairo_matrix_t& ctm, int rows) {
+    if (cairo_pattern_status(gradient) != CAIRO_STATUS_SUCCESS || cairo_pattern_get_type(gradient) != CAIRO_PATTERN_TYPE_LINEAR)
+        return std::nullopt;
+    cairo_matrix_t patternMatrix;
+    cairo_pattern_get_matrix(gradient, &patternMatrix);
+    if (!isWholePixelTranslation(patternMatrix) || patternMatrix.x0 != 0 || patternMatrix.y0 != 0) return std::nullopt;
+#if CAIRO_VERSION >= CAIRO_VERSION_ENCODE(1, 18, 0)
+    // A dithered gradient's pixel depends on its column too.
+    if (cairo_pattern_get_dither(gradient) != CAIRO_DITHER_NONE) return std::nullopt;
+#endif
+    GradientKey key;
+    cairo_pattern_get_linear_points(gradient, &key.x0, &key.y0, &key.x1, &key.y1);
+    if (key.x0 != key.x1 || key.y0 == key.y1) return std::nullopt;
+    int count = 0;
+    cairo_pattern_get_color_stop_count(gradient, &count);
+    if (count < 2) return std::nullopt;
+    bool oneColour = true, clear = true;
+    for (int i = 0; i < count; ++i) {
+        double s[5];
+        cairo_pattern_get_color_stop_rgba(gradient, i, &s[0], &s[1], &s[2], &s[3], &s[4]);
+        key.stops.insert(key.stops.end(), s, s + 5);
+        oneColour = oneColour && std::equal(s + 1, s + 5, key.stops.begin() + 1);
+        clear = clear && s[4] == 0;
+    }
+    // Cairo draws a one-colour gradient as a solid colour, and a clear one not at all.
+    if (oneColour || clear) return std::nullopt;
+    key.extend = cairo_pattern_get_extend(gradient);
+    key.tx = ctm.x0;
+    key.ty = ctm.y0;
+    key.rows = rows;
+    return key;
+}
+
+// For each row, the pixel Cairo composites onto a transparent one at each coverage: kCoverageLevels per row.
+struct Table {
+    GradientKey key;
+    bool built = false;  // made on the second sighting
+    std::vector<std::uint32_t> pixels;
+    std::uint64_t lastUse = 0;
+};
+
+struct ThreadState {
+    std::vector<Table> tables;
+    std::uint64_t uses = 0;
+    SurfaceHandle coverage;  // A8, all zero between uses
+};
+thread_local ThreadState threadState;
+
+bool build(Table& table, cairo_pattern_t* gradient, const cairo_matrix_t& ctm) {
+    const int rows = table.key.rows;
+    SurfaceHandle out(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kCoverageLevels, rows));
+    SurfaceHandle ramp(cairo_image_surface_create(CAIRO_FORMAT_A8, kCoverageLevels, rows));
+    if (cairo_surface_status(out.get()) != CAIRO_STATUS_SUCCESS || cairo_surface_status(ramp.get()) != CAIRO_STATUS_SUCCESS)
+        return false;
+    unsigned char* levels = cairo_image_surface_get_data(ramp.get());
+    const int rampStride = cairo_image_surface_get_stride(ramp.get());
+    for (int y = 0; y < rows; ++y)
+        for (int c = 0; c < kCoverageLevels; ++c)
+            levels[static_cast<std::ptrdiff_t>(y) * rampStride + c] = static_cast<unsigned char>(c);
+    cairo_surface_mark_dirty(ramp.get());
+
+    CairoHandle cr(cairo_create(out.get()));
+    cairo_set_matrix(cr.get(), &ctm);
+    cairo_set_source(cr.get(), gradient);  // locked to the same user space as the picture's
+    cairo_identity_matrix(cr.get());
+    cairo_mask_surface(cr.get(), ramp.get(), 0, 0);
+    const bool ok = cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS;
+    cr.reset();
+    if (!ok) return false;
+    cairo_surface_flush(out.get());
+
+    table.pixels.resize(static_cast<std::size_t>(rows) * kCoverageLevels);
+    const unsigned char* data = cairo_image_surface_get_data(out.get());
+    const int stride = cairo_image_surface_get_stride(out.get());
+    for (int y = 0; y < rows; ++y) {
+        std::uint32_t* entries = table.pixels.data() + static_cast<std::ptrdiff_t>(y) * kCoverageLevels;
+        std::memcpy(entries, data + static_cast<std::ptrdiff_t>(y) * stride, kCoverageLevels * sizeof(std::uint32_t));
+        entries[0] = 0;  // no coverage leaves the pixel transparent
+    }
+    table.built = true;
+    return true;
+}
+
+// The built table for `key`, or nullptr when it is seen for the first time (it is then remembered).
+const Table* tableFor(GradientKey key, cairo_pattern_t* gradient, const cairo_matrix_t& ctm) {
+    auto& tables = threadState.tables;
+    const std::uint64_t use = ++threadState.uses;
+    auto it = std::find_if(tables.begin(), tables.end(), [&](const Table& t) { return t.key == key; });
+    if (it == tables.end()) {
+        if (tables.size() >= kMaxTables)
+            tables.erase(std::min_element(tables.begin(), tables.end(),
+                                          [](const Table& a, const Table& b) { return a.lastUse < b.lastUse; }));
+        tables.push_back({std::move(key), false, {}, use});
+        return nullptr;
+    }
+    it->lastUse = use;
+    if (!it->built && !build(*it, gradient, ctm)) return nullptr;
+    return &*it;
+}
+
+cairo_surface_t* coverageBuffer(int width, int height) {
+    SurfaceHandle& buffer = threadState.coverage;
+    if (!buffer || cairo_image_surface_get_width(buffer.get()) != width || cairo_image_surface_get_height(buffer.get()) != height) {
+        buffer.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
+        if (cairo_surface_status(buffer.get()) != CAIRO_STATUS_SUCCESS) {
+            buffer.reset();
+            return nullptr;
+        }
+    }
+    return buffer.get();
+}
+
+struct Span {
+    int first, end;
+};
+
+// The columns from the first to the last covered pixel of a coverage row, within [x0, x1).
+Span coveredSpan(const unsigned char* c, int x0, int x1) {
+    int first = x0, end = x1;
+    while (first + 8 <= end) {
+        std::uint64_t word;
+        std::memcpy(&word, c + first, 8);
+        if (word) break;
+        first += 8;
+    }
+    while (first < end && !c[first]) ++first;
+    while (end - 8 >= first) {
+        std::uint64_t word;
+        std::memcpy(&word, c + end - 8, 8);
+        if (word) break;
+        end -= 8;
+    }
+    while (end > first && !c[end - 1]) --end;
+    return {first, end};
+}
+
+bool plainImageTarget(cairo_surface_t* target) {
+    if (cairo_surface_status(target) != CAIRO_STATUS_SUCCESS || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
+        return false;
+    double ox, oy, sx, sy;
+    cairo_surface_get_device_offset(target, &ox, &oy);
+    cairo_surface_get_device_scale(target, &sx, &sy);
+    return ox == 0 && oy == 0 && sx == 1 && sy == 1;
+}
+
+}  // namespace
+
+bool paintVerticalGradientThroughClip(cairo_surface_t* target, const ClipPath& clip, cairo_pattern_t* gradient,
+                                      const cairo_matrix_t& gradientCtm, DirtyRegion& drawn) {
+    if (!clip.path || clip.path->status != CAIRO_STATUS_SUCCESS || !plainImageTarget(target) ||
+        !isWholePixelTranslation(clip.ctm) || !isWholePixelTranslation(gradientCtm))
+        return false;
+    const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
+    if (drawn.width() != width || drawn.height() != height) return false;
+    cairo_surface_t* coverage = coverageBuffer(width, height);
+    if (!coverage) return false;
+
+    CairoHandle cr(cairo_create(coverage));
+    cairo_set_matrix(cr.get(), &clip.ctm);
+    cairo_set_tolerance(cr.get(), clip.tolerance);
+    cairo_set_antialias(cr.get(), clip.antialias);
+    cairo_set_fill_rule(cr.get(), CAIRO_FILL_RULE_WINDING);
+    cairo_append_path(cr.get(), clip.path);
+    double ux0, uy0, ux1, uy1;
+    cairo_path_extents(cr.get(), &ux0, &uy0, &ux1, &uy1);
+    // One pixel more on every side than the path's extents: no coverage can fall outside.
+    auto within = [](double v, int limit) { return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(limit))); };
+    const PixelBox box{within(std::floor(ux0 + clip.ctm.x0) - 1, width), within(std::floor(uy0 + clip.ctm.y0) - 1, height),
+                       within(std::ceil(ux1 + clip.ctm.x0) + 1, width), within(std::ceil(uy1 + clip.ctm.y0) + 1, height)};
+    if (box.empty()) return true;  // the clip covers no pixel: nothing to paint
+    if (drawn.touches(box)) return false;
+
+    auto key = keyOf(gradient, gradientCtm, height);
+    if (!key) return false;
+    const Table* table = tableFor(std::move(*key), gradient, gradientCtm);
+    if (!table) return false;
+
+    cairo_set_source_rgba(cr.get(), 0, 0, 0, 1);
+    cairo_fill(cr.get());
+    const bool ok = cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS;
+    cr.reset();
+    if (!ok) return false;
+    cairo_surface_flush(coverage);
+    cairo_surface_flush(target);
+
+    unsigned char* covered = cairo_image_surface_get_data(coverage);
+    const int coverageStride = cairo_image_surface_get_stride(coverage);
+    unsigned char* pixels = cairo_image_surface_get_data(target);
+    const int stride = cairo_image_surface_get_stride(target);
+    for (int y = box.y0; y < box.y1; ++y) {
+        unsigned char* c = covered + static_cast<std::ptrdiff_t>(y) * coverageStride;
+        const Span span = coveredSpan(c, box.x0, box.x1);
+        if (span.first >= span.end) continue;
+        auto* row = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
+        const std::uint32_t* colours = table->pixels.data() + static_cast<std::ptrdiff_t>(y) * kCoverageLevels;
+        // Uncovered pixels inside the span take entry 0, transparent: what they already are.
+        for (int x = span.first; x < span.end; ++x) row[x] = colours[c[x]];
+        drawn.addRowSpan(y, span.first, span.end);
+        std::memset(c + span.first, 0, static_cast<std::size_t>(span.end - span.first));
+    }
+    const int w = box.x1 - box.x0, h = box.y1 - box.y0;
+    cairo_surface_mark_dirty_rectangle(coverage, box.x0, box.y0, w, h);
+    cairo_surface_mark_dirty_rectangle(target, box.x0, box.y0, w, h);
+    return true;
+}
+
+bool isWholePixelTranslation(const cairo_matrix_t& m) {
+    return m.xx == 1 && m.yy == 1 && m.xy == 0 && m.yx == 0 && std::isfinite(m.x0) && std::isfinite(m.y0) &&
+           m.x0 == std::floor(m.x0) && m.y0 == std::floor(m.y0);
+}
+
+void purgeVerticalGradientTables() {
+    threadState.tables.clear();
+    threadState.coverage.reset();
+}
+
+}  // namespace graphics

@@ -1,0 +1,42 @@
+#pragma once
+// A faster way to paint a vertical linear gradient through a clip path onto transparent pixels, giving the
+// same bytes as Cairo's clip and paint.
+//
+// Onto transparent pixels, Cairo's result at a pixel depends only on the gradient's colour for the pixel's row
+// and on the path's coverage of the pixel. So the coverage is rasterised by Cairo (into an A8 mask, the same
+// rasteriser the clip uses), and the result for every (row, coverage) pair is looked up in a table that Cairo
+// itself composited once: the gradient through a mask holding every coverage 0..255 on every row. What costs
+// Cairo a compositing call per row (in pixman's floating-point path) becomes one table look-up per pixel.
+//
+// The table is built the second time the same gradient is painted on a buffer of the same height, so a
+// picture drawn once costs no more than before. Tables are kept per thread.
+#include "platform/graphics/DirtyRegion.h"
+
+#include <cairo.h>
+
+namespace graphics {
+
+// A clip path as Cairo's clip would take it: the path in user space of `ctm`, and the rasterising settings.
+struct ClipPath {
+    const cairo_path_t* path = nullptr;
+    cairo_matrix_t ctm{};
+    double tolerance = 0.1;
+    cairo_antialias_t antialias = CAIRO_ANTIALIAS_DEFAULT;
+};
+
+// Paints `gradient` (a linear gradient set as source under `gradientCtm`, with the OVER operator) onto
+// `target` (ARGB32) through `clip`, as cairo_clip then cairo_paint would, when every pixel the clip may cover
+// is still transparent: nowhere `drawn` has been drawn on. Adds the pixels it sets to `drawn`. Returns false,
+// having drawn nothing, when the picture is not one this path reproduces exactly (a gradient that is not
+// vertical in device space, a transform other than a whole-pixel translation, pixels already drawn on, or a
+// gradient seen for the first time); the caller then paints with Cairo.
+bool paintVerticalGradientThroughClip(cairo_surface_t* target, const ClipPath& clip, cairo_pattern_t* gradient,
+                                      const cairo_matrix_t& gradientCtm, DirtyRegion& drawn);
+
+// A transform that only moves by whole pixels: the one kind under which the table's rows are the picture's.
+bool isWholePixelTranslation(const cairo_matrix_t& m);
+
+// Forgets the tables and the coverage buffer of this thread.
+void purgeVerticalGradientTables();
+
+}  // namespace graphics
