@@ -113,6 +113,22 @@ TEST(FromPixelsTest, CopiesRowsWithTheirStride) {
     EXPECT_EQ(Image::fromARGB32(2, 2, 4, rows), nullptr);  // stride shorter than a row
 }
 
+TEST(FromPixelsTest, WrappedRowsShowInPlaceAndKeepTheirOwnerAlive) {
+    auto owner = std::make_shared<std::vector<std::uint32_t>>(
+        std::vector<std::uint32_t>{0xffff0000, 0xff00ff00, 0xdeadbeef, 0xff0000ff, 0x80808080, 0xdeadbeef});
+    std::weak_ptr<std::vector<std::uint32_t>> watch = owner;
+    auto image = Image::wrappingARGB32(owner, 2, 2, 12, owner->data());
+    ASSERT_NE(image, nullptr);
+    owner.reset();
+    ASSERT_FALSE(watch.expired()) << "the image holds the pixels it shows";
+    EXPECT_TRUE(pixels::near(*image, 1, 0, Color::greenColor()));
+    EXPECT_TRUE(pixels::near(*image, 0, 1, Color::blueColor()));
+    EXPECT_EQ(cairo_image_surface_get_data(image->cairoSurface()), reinterpret_cast<unsigned char*>(watch.lock()->data()))
+        << "no copy was made";
+    image.reset();
+    EXPECT_TRUE(watch.expired()) << "the pixels go with the image";
+}
+
 TEST(DrawImageTest, ScalesTheWholePictureIntoTheDestination) {
     auto source = quadrants(4, 4);
     ImageContext ctx(Size{40, 40}, false, 1.0);

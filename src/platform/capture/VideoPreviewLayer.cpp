@@ -37,7 +37,9 @@ void VideoPreviewLayer::setOrientation(int orientation) {
 const graphics::Image* VideoPreviewLayer::imageOf(const std::shared_ptr<const device::CameraFrame>& frame) {
     if (frame != shownFrame_) {
         shownFrame_ = frame;
-        shownImage_ = frame ? graphics::Image::fromARGB32(frame->width, frame->height, frame->stride, frame->pixels.data())
+        // Shown in place: the image holds the frame, so its pixels stay while the picture is on screen.
+        shownImage_ = frame ? graphics::Image::wrappingARGB32(frame, frame->width, frame->height, frame->stride,
+                                                              frame->pixels.data())
                             : nullptr;
     }
     return shownImage_.get();

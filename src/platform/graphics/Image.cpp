@@ -93,6 +93,26 @@ std::shared_ptr<Image> Image::fromARGB32(int pixelWidth, int pixelHeight, int st
     return std::make_shared<Image>(Key{}, std::move(surface), scale);
 }
 
+std::shared_ptr<Image> Image::wrappingARGB32(std::shared_ptr<const void> owner, int pixelWidth, int pixelHeight, int stride,
+                                             const std::uint32_t* pixels, double scale) {
+    if (!pixels || pixelWidth <= 0 || pixelHeight <= 0 || stride < pixelWidth * 4) return nullptr;
+    if (stride % 4 != 0 || stride < cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, pixelWidth))
+        return fromARGB32(pixelWidth, pixelHeight, stride, pixels, scale);
+    // Cairo only reads these pixels: the image is a drawing source, never a target.
+    SurfaceHandle surface(cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(pixels)), CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, stride));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return fromARGB32(pixelWidth, pixelHeight, stride, pixels, scale);
+    // The surface keeps the pixels' owner until Cairo releases the surface.
+    static const cairo_user_data_key_t ownerKey{};
+    using Owner = std::shared_ptr<const void>;
+    auto held = std::make_unique<Owner>(std::move(owner));
+    const auto release = [](void* p) { std::unique_ptr<Owner>(static_cast<Owner*>(p)); };
+    if (cairo_surface_set_user_data(surface.get(), &ownerKey, held.get(), release) != CAIRO_STATUS_SUCCESS)
+        return fromARGB32(pixelWidth, pixelHeight, stride, pixels, scale);
+    held.release();  // now the surface's to release
+    return std::make_shared<Image>(Key{}, std::move(surface), scale);
+}
+
 bool Image::writePNG(const std::filesystem::path& path) const {
     cairo_surface_flush(surface_.get());
     return cairo_surface_write_to_png(surface_.get(), path.c_str()) == CAIRO_STATUS_SUCCESS;

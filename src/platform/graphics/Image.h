@@ -28,6 +28,10 @@ public:
     // A copy of premultiplied native-endian ARGB32 rows (stride in bytes), such as a camera frame.
     static std::shared_ptr<Image> fromARGB32(int pixelWidth, int pixelHeight, int stride, const std::uint32_t* pixels,
                                              double scale = 1.0);
+    // The same rows shown in place, without a copy: the image keeps `owner` (whatever holds the pixels)
+    // alive and must never be drawn into. Falls back to a copy for a stride Cairo cannot use.
+    static std::shared_ptr<Image> wrappingARGB32(std::shared_ptr<const void> owner, int pixelWidth, int pixelHeight,
+                                                 int stride, const std::uint32_t* pixels, double scale = 1.0);
 
     [[nodiscard]] bool writePNG(const std::filesystem::path& path) const;
 
