@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "platform/foundation/Timer.h"
@@ -79,6 +80,33 @@ TEST(DelayedCall, RunsOnceAfterTheDelayAndHoldsItsReceiverUntilThen) {
     auto keep = watch.lock();
     phone.runFor(1.0);
     EXPECT_EQ(keep->fires, (std::vector<device::Nanos>{fromSeconds(0.5)}));
+}
+
+}  // namespace
+
+namespace {
+
+// At real speed the loop waits for each event instead of jumping to it, and a delivery from another thread
+// wakes it at once.
+TEST(RealTimeRunLoop, WaitsForItsEventsAndWakesForDeliveriesFromOtherThreads) {
+    sim::SimDevice::Options options;
+    options.realTime = true;
+    testing_support::SimPhone phone(options);
+    int fires = 0;
+    auto timer = Timer::scheduledTimer(0.04, nullptr, [&] { ++fires; });
+    const auto start = phone.now();
+    phone.runFor(0.2);
+    EXPECT_GE(phone.now() - start, fromSeconds(0.2));
+    EXPECT_EQ(fires, 5);
+    timer->invalidate();
+
+    bool delivered = false;
+    std::thread sender([&] { phone.loop().deliverAt(0, [&] { delivered = true; phone.loop().stop(); }); });
+    const auto before = phone.now();
+    phone.runFor(30.0);  // ends when the delivered event stops the loop
+    sender.join();
+    EXPECT_TRUE(delivered);
+    EXPECT_LT(phone.now() - before, fromSeconds(10.0));
 }
 
 }  // namespace

@@ -25,6 +25,15 @@ void SimDevice::advanceTo(device::Nanos t) {
     if (t > now_) now_ = t;
 }
 
+void SimDevice::waitUntil(device::Nanos deadline) {
+    if (options_.realTime) realClock_.waitUntil(deadline);
+    else advanceTo(deadline);
+}
+
+void SimDevice::wake() {
+    if (options_.realTime) realClock_.wake();
+}
+
 void SimDevice::setAcceleration(device::Acceleration constant) {
     acceleration_ = [constant](device::Nanos) { return constant; };
 }
@@ -42,14 +51,14 @@ void SimDevice::addLocationFix(device::Nanos at, const device::LocationFix& fix)
 void SimDevice::deliver(device::Nanos at, const device::LocationFix& fix) {
     if (!queue_) throw std::logic_error("location fixes need a run loop attached to the device");
     auto stamped = fix;
-    stamped.timestamp = std::max(at, now_);
+    stamped.timestamp = std::max(at, now());
     queue_->deliverAt(stamped.timestamp, [this, stamped] {
         if (onFix_) onFix_(stamped);
     });
 }
 
 void SimDevice::startLocationUpdates(const std::string& purpose, std::function<void(const device::LocationFix&)> onFix) {
-    journal_.add({now_, "locationPrompt", {{"purpose", purpose}}});
+    journal_.add({now(), "locationPrompt", {{"purpose", purpose}}});
     if (!options_.locationPermission) return;
     onFix_ = std::move(onFix);
     auto pending = std::move(pendingFixes_);
@@ -60,19 +69,19 @@ void SimDevice::startLocationUpdates(const std::string& purpose, std::function<v
 void SimDevice::stopLocationUpdates() { onFix_ = nullptr; }
 
 void SimDevice::playSound(const std::string& name, const std::vector<float>&, int) {
-    journal_.add({now_, "sound", {{"name", name}}});
+    journal_.add({now(), "sound", {{"name", name}}});
 }
 
-void SimDevice::vibrate() { journal_.add({now_, "vibrate", {}}); }
+void SimDevice::vibrate() { journal_.add({now(), "vibrate", {}}); }
 
 bool SimDevice::openURL(const std::string& url) {
-    journal_.add({now_, "openURL", {{"url", url}}});
+    journal_.add({now(), "openURL", {{"url", url}}});
     return true;
 }
 
 void SimDevice::sendText(const std::vector<std::string>& recipients, const std::string& body) {
     sent_.emplace_back(recipients, body);
-    journal_.add({now_, "textSent", {{"recipients", recipients}, {"body", body}}});
+    journal_.add({now(), "textSent", {{"recipients", recipients}, {"body", body}}});
 }
 
 std::filesystem::path SimDevice::storageFolder() {
@@ -83,7 +92,7 @@ std::filesystem::path SimDevice::storageFolder() {
 
 void SimDevice::notice(const device::Notice& notice) {
     if (notice.event != "labelText") {
-        journal_.add({now_, notice.event, notice.fields});
+        journal_.add({now(), notice.event, notice.fields});
         return;
     }
     // Of the labels' texts, the read-outs are what the journal shows; both texts go in one entry, and
@@ -96,9 +105,9 @@ void SimDevice::notice(const device::Notice& notice) {
     if (view == "distanceLbl") readoutDistance_ = text;
     else if (view == "speedLbl") readoutSpeed_ = text;
     else return;
-    Entry entry{now_, "readouts", {{"distance", readoutDistance_}, {"speed", readoutSpeed_}}};
+    Entry entry{now(), "readouts", {{"distance", readoutDistance_}, {"speed", readoutSpeed_}}};
     auto& entries = journal_.entries();
-    if (!entries.empty() && entries.back().event == "readouts" && entries.back().t == now_) journal_.replaceLast(std::move(entry));
+    if (!entries.empty() && entries.back().event == "readouts" && entries.back().t == now()) journal_.replaceLast(std::move(entry));
     else journal_.add(std::move(entry));
 }
 

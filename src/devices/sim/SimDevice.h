@@ -10,6 +10,7 @@
 
 #include "devices/sim/Journal.h"
 #include "platform/device/Device.h"
+#include "platform/device/RealClock.h"
 
 namespace sim {
 
@@ -34,6 +35,8 @@ public:
         bool canSendText = true;
         // Empty: a temporary folder, removed with the device.
         std::filesystem::path storageFolder;
+        // Run at the wall clock's pace instead of jumping from event to event (watching a run live).
+        bool realTime = false;
     };
 
     SimDevice();
@@ -58,10 +61,10 @@ public:
     const std::vector<std::pair<std::vector<std::string>, std::string>>& sentTexts() const { return sent_; }
 
     // device::Device
-    bool hasVirtualClock() const override { return true; }
-    device::Nanos now() const override { return now_; }
-    void waitUntil(device::Nanos deadline) override { advanceTo(deadline); }
-    void wake() override {}
+    bool hasVirtualClock() const override { return !options_.realTime; }
+    device::Nanos now() const override { return options_.realTime ? realClock_.now() : now_; }
+    void waitUntil(device::Nanos deadline) override;
+    void wake() override;
     void advanceTo(device::Nanos t) override;
     void attach(device::InputQueue& queue) override { queue_ = &queue; }
     double screenWidth() const override { return options_.screenWidth; }
@@ -85,6 +88,7 @@ private:
     Options options_;
     Journal journal_;
     device::Nanos now_ = 0;
+    device::RealClock realClock_;
     device::InputQueue* queue_ = nullptr;
     std::function<device::Acceleration(device::Nanos)> acceleration_;
     std::multimap<device::Nanos, device::LocationFix> pendingFixes_;
