@@ -3,15 +3,16 @@
 #include <memory>
 #include <string>
 
+#include "platform/graphics/Font.h"
 #include "platform/ui/View.h"
-
-namespace graphics {
-class Font;
-}
 
 namespace ui {
 
-enum TextAlignment : int { kTextAlignmentLeft = 0, kTextAlignmentCenter = 1, kTextAlignmentRight = 2 };
+// The alignments are the drawing layer's, as the platform numbers them.
+using graphics::TextAlignment;
+using graphics::kTextAlignmentCenter;
+using graphics::kTextAlignmentLeft;
+using graphics::kTextAlignmentRight;
 
 class Label : public View {
 public:
