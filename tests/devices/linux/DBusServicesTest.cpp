@@ -7,7 +7,7 @@
 #include "devices/linux/Feedback.h"
 #include "devices/linux/ModemManager.h"
 #include "devices/linux/Presence.h"
-#include "linux/DBusPeers.h"
+#include "devices/linux/DBusPeers.h"
 
 namespace {
 

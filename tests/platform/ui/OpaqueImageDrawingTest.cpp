@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include "graphics/Pixels.h"
+#include "platform/graphics/Pixels.h"
 #include "platform/graphics/ImageCompare.h"
 #include "platform/graphics/ImageContext.h"
 #include "platform/graphics/OpaqueImageDrawing.h"

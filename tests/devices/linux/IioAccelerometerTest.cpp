@@ -7,7 +7,7 @@
 #include <fstream>
 #include <map>
 
-#include "linux/Peers.h"
+#include "devices/linux/Peers.h"
 #include "devices/linux/IioAccelerometer.h"
 
 namespace {

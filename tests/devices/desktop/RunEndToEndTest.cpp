@@ -9,8 +9,8 @@
 #include <regex>
 
 #include "cli/ProgramRunner.h"
-#include "desktop/LiveProgram.h"
-#include "desktop/WindowPicture.h"
+#include "devices/desktop/LiveProgram.h"
+#include "devices/desktop/WindowPicture.h"
 #include "platform/graphics/Image.h"
 #include "support/FakeTelHandler.h"
 

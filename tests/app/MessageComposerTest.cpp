@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/messaging/MessageComposeViewController.h"
-#include "screens/ScreenFixture.h"
+#include "app/ScreenFixture.h"
 
 using messaging::MessageComposeViewController;
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "graphics/Pixels.h"
+#include "platform/graphics/Pixels.h"
 #include "platform/ads/BannerView.h"
 #include "platform/ads/HouseAds.h"
 #include "platform/foundation/Bundle.h"

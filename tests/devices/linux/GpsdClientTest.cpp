@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "devices/linux/GpsdClient.h"
-#include "linux/Peers.h"
+#include "devices/linux/Peers.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "platform/contacts/PeopleListView.h"
 #include "platform/contacts/PeoplePickerNavigationController.h"
-#include "screens/ScreenFixture.h"
+#include "app/ScreenFixture.h"
 
 using contacts::PeoplePickerNavigationController;
 using contacts::RecordRef;

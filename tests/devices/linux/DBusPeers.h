@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "linux/Peers.h"
+#include "devices/linux/Peers.h"
 
 namespace peers {
 
@@ -51,7 +51,7 @@ inline bool haveDBusMock() {
            std::filesystem::exists("/usr/lib/python3/dist-packages/dbusmock");
 }
 
-// A dbusmock service from one of the templates in tests/linux/dbus, with its method calls logged.
+// A dbusmock service from one of the templates in tests/devices/linux/dbus, with its method calls logged.
 class MockService {
 public:
     MockService(const ScratchFolder& dir, const PrivateBus& bus, const std::string& templateName,

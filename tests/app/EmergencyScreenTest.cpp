@@ -5,7 +5,7 @@
 
 #include "app/EnergencyViewController.h"
 #include "platform/ui/ActivityIndicatorView.h"
-#include "screens/ScreenFixture.h"
+#include "app/ScreenFixture.h"
 
 using app::EnergencyViewController;
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "devices/sim/SimCamera.h"
-#include "graphics/Pixels.h"
+#include "platform/graphics/Pixels.h"
 #include "platform/capture/CaptureSession.h"
 #include "platform/capture/VideoPreviewLayer.h"
 #include "platform/foundation/Dispatch.h"

@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "desktop/LiveProgram.h"
-#include "linux/Peers.h"
+#include "devices/desktop/LiveProgram.h"
+#include "devices/linux/Peers.h"
 
 namespace {
 

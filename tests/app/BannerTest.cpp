@@ -4,7 +4,7 @@
 #include "app/SetupViewController.h"
 #include "platform/ads/BannerView.h"
 #include "platform/foundation/InfoDictionary.h"
-#include "screens/ScreenFixture.h"
+#include "app/ScreenFixture.h"
 
 namespace {
 

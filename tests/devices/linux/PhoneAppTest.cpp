@@ -7,7 +7,7 @@
 
 #include "devices/linux/PhoneDevice.h"
 #include "devices/linux/PhoneSensors.h"
-#include "linux/DBusPeers.h"
+#include "devices/linux/DBusPeers.h"
 #include "support/AppHarness.h"
 
 namespace {

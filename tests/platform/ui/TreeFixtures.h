@@ -2,7 +2,7 @@
 // Small view trees for compositor tests and the helpers that render them.
 #include <memory>
 
-#include "graphics/Pixels.h"
+#include "platform/graphics/Pixels.h"
 #include "platform/graphics/Context.h"
 #include "platform/graphics/ImageContext.h"
 #include "platform/ui/Compositor.h"

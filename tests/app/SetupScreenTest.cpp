@@ -10,7 +10,7 @@
 #include "platform/ui/LayoutLoader.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
-#include "screens/ScreenFixture.h"
+#include "app/ScreenFixture.h"
 
 using app::SetupViewController;
 using foundation::UserDefaults;

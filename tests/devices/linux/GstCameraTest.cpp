@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "devices/linux/GstCamera.h"
-#include "linux/Peers.h"
+#include "devices/linux/Peers.h"
 
 namespace {
 

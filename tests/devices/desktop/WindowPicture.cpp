@@ -1,4 +1,4 @@
-#include "desktop/WindowPicture.h"
+#include "devices/desktop/WindowPicture.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
