@@ -44,7 +44,8 @@ std::shared_ptr<graphics::Image> cameraPicture(int w, int h) {
         for (int x = 0; x < w; ++x) {
             const auto r = static_cast<std::uint32_t>(x * 255 / w), g = static_cast<std::uint32_t>(y * 255 / h);
             const auto b = static_cast<std::uint32_t>((x ^ y) & 0xff);
-            pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] = 0xff000000u | r << 16 | g << 8 | b;
+            pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
+                0xff000000u | r << 16 | g << 8 | b;
         }
     return graphics::Image::fromARGB32(w, h, w * 4, pixels.data());
 }
@@ -225,15 +226,24 @@ void composeFrames(benchmark::State& state, Variant variant) {
 
 void BM_ComposeMainScreenSteady(benchmark::State& state) { composeFrames(state, Variant::steady); }
 void BM_ComposeMainScreenChangingReadouts(benchmark::State& state) { composeFrames(state, Variant::changingReadouts); }
-void BM_ComposeMainScreenShadowedAnnouncement(benchmark::State& state) { composeFrames(state, Variant::shadowedAnnouncement); }
+void BM_ComposeMainScreenShadowedAnnouncement(benchmark::State& state) {
+    composeFrames(state, Variant::shadowedAnnouncement);
+}
 void BM_ComposeMainScreenNewShadowedWordEachFrame(benchmark::State& state) {
     composeFrames(state, Variant::newShadowedWordEachFrame);
 }
 
 }  // namespace
 
-#define COMPOSE_BENCHMARK(name) \
-    BENCHMARK(name)->Args({320, 480, 1})->Args({390, 844, 1})->Args({390, 844, 2})->Unit(benchmark::kMicrosecond)->UseRealTime()->Repetitions(7)->ReportAggregatesOnly(true)
+#define COMPOSE_BENCHMARK(name)         \
+    BENCHMARK(name)                     \
+        ->Args({320, 480, 1})           \
+        ->Args({390, 844, 1})           \
+        ->Args({390, 844, 2})           \
+        ->Unit(benchmark::kMicrosecond) \
+        ->UseRealTime()                 \
+        ->Repetitions(7)                \
+        ->ReportAggregatesOnly(true)
 COMPOSE_BENCHMARK(BM_ComposeMainScreenSteady);
 COMPOSE_BENCHMARK(BM_ComposeMainScreenChangingReadouts);
 COMPOSE_BENCHMARK(BM_ComposeMainScreenShadowedAnnouncement);

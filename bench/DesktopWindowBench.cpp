@@ -2,6 +2,7 @@
 // `trelvo run` idling on the main screen. Without a display the window benchmarks use SDL's offscreen
 // driver; the idle share starts an X server of its own (Xvfb) and needs it installed.
 #include <benchmark/benchmark.h>
+
 #include <stdlib.h>
 
 #include <chrono>
@@ -9,7 +10,7 @@
 #include <thread>
 
 #include "cli/ProgramRunner.h"
-#include "desktop/LiveProgram.h"
+#include "devices/desktop/LiveProgram.h"
 #include "devices/desktop/SdlWindow.h"
 
 namespace {
@@ -61,9 +62,10 @@ void BM_RunIdleCpuShare(benchmark::State& state) {
         testing_support::ScratchFolder dir;
         testing_support::VirtualDisplay display(1280, 1800);
         std::filesystem::create_directories(dir / "state");
-        dir.write("state/user-defaults.json", R"({"contact": "5550123", "message": "Please call me", "name": "Ann", "firstRun": "1"})");
-        testing_support::LiveProgram trelvo({TRELVO_BINARY, "run", "--screen", "390x844", "--scale", "2", "--camera", "synthetic",
-                                             "--state-dir", (dir / "state").string()},
+        dir.write("state/user-defaults.json",
+                  R"({"contact": "5550123", "message": "Please call me", "name": "Ann", "firstRun": "1"})");
+        testing_support::LiveProgram trelvo({TRELVO_BINARY, "run", "--screen", "390x844", "--scale", "2", "--camera",
+                                             "synthetic", "--state-dir", (dir / "state").string()},
                                             {"DISPLAY=" + display.name(), "SDL_AUDIODRIVER=dummy"}, dir / "log.txt");
         std::this_thread::sleep_for(std::chrono::seconds(3));  // launched and on the main screen
         const pid_t pid = trelvo.pid();

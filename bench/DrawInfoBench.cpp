@@ -115,7 +115,9 @@ void BM_DrawInfo(benchmark::State& state) {
         clear += t3 - t2;
     }
     const double n = static_cast<double>(state.iterations());
-    auto micros = [n](std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::micro>(d).count() / n; };
+    auto micros = [n](std::chrono::steady_clock::duration d) {
+        return std::chrono::duration<double, std::micro>(d).count() / n;
+    };
     state.counters["drawInfo_us"] = micros(tick);
     state.counters["bareCairo_us"] = micros(cairo);
     state.counters["memset_us"] = micros(clear);

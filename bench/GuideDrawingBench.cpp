@@ -81,7 +81,8 @@ struct SurfaceRelease {
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
 
 Surface drawWithCairo(const Screen& s, float pointX, float phase) {
-    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(s.width), static_cast<int>(s.height)));
+    Surface surface(
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(s.width), static_cast<int>(s.height)));
     cairo_t* cr = cairo_create(surface.get());
 
     cairo_save(cr);
@@ -236,7 +237,9 @@ void BM_GuideAtScale(benchmark::State& state) {
         layer += t1 - t0, cairo += t2 - t1, clear += t3 - t2;
     }
     const double n = static_cast<double>(state.iterations());
-    auto micros = [n](std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::micro>(d).count() / n; };
+    auto micros = [n](std::chrono::steady_clock::duration d) {
+        return std::chrono::duration<double, std::micro>(d).count() / n;
+    };
     state.counters["layer_us"] = micros(layer);
     state.counters["bareCairo_us"] = micros(cairo);
     state.counters["memset_us"] = micros(clear);
@@ -244,6 +247,10 @@ void BM_GuideAtScale(benchmark::State& state) {
     state.counters["memsetRatio"] = micros(layer) / micros(clear);
 }
 
-BENCHMARK(BM_GuideAtScale)->Args({390, 844, 1})->Args({390, 844, 2})->Args({390, 844, 3})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GuideAtScale)
+    ->Args({390, 844, 1})
+    ->Args({390, 844, 2})
+    ->Args({390, 844, 3})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -48,7 +48,8 @@ StreetApp launchWithStreetCamera(double width, double height) {
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 void BM_MainScreenFrame(benchmark::State& state) {
-    const auto [camera, app] = launchWithStreetCamera(static_cast<double>(state.range(0)), static_cast<double>(state.range(1)));
+    const auto [camera, app] =
+        launchWithStreetCamera(static_cast<double>(state.range(0)), static_cast<double>(state.range(1)));
     app->runUntil(1.0);
     double composing = 0;
     int tick = 0;

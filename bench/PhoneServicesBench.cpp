@@ -3,6 +3,7 @@
 // benchmark reports its mean and, as the counter worst_us, the slowest single call seen; the promise is
 // that none comes near one display interval (40 ms).
 #include <benchmark/benchmark.h>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -110,11 +111,14 @@ void BM_GpsdClientStartStop(benchmark::State& state) {
     ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
     const bool silent = state.range(0) == 1;
-    if (silent) ::listen(listener, 64);
-    else ::close(listener);  // the port is free: connections are refused
+    if (silent)
+        ::listen(listener, 64);
+    else
+        ::close(listener);  // the port is free: connections are refused
     const std::string port = std::to_string(ntohs(addr.sin_port));
     timed(state, [&] {
-        linuxphone::GpsdClient client({"127.0.0.1", port}, [](const device::LocationFix&) {}, [](const std::string&) {});
+        linuxphone::GpsdClient client(
+            {"127.0.0.1", port}, [](const device::LocationFix&) {}, [](const std::string&) {});
         std::this_thread::sleep_for(std::chrono::milliseconds(5));  // let it connect (or fail) first
     });
     if (silent) ::close(listener);
@@ -123,8 +127,9 @@ void BM_GpsdClientStartStop(benchmark::State& state) {
 BENCHMARK(BM_GpsdClientStartStop)->Arg(0)->Arg(1)->Iterations(40)->UseRealTime();
 
 void BM_CameraNewestFrame(benchmark::State& state) {
-    linuxphone::GstCamera camera("videotestsrc is-live=true pattern=ball ! video/x-raw,width=1280,height=720,framerate=30/1",
-                                 [](const std::string&) {});
+    linuxphone::GstCamera camera(
+        "videotestsrc is-live=true pattern=ball ! video/x-raw,width=1280,height=720,framerate=30/1",
+        [](const std::string&) {});
     camera.start();
     while (camera.running() && !camera.frameAt(0)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     timed(state, [&] { benchmark::DoNotOptimize(camera.frameAt(0)); });

@@ -21,11 +21,13 @@ constexpr int kPeople = 10'000;
 
 std::vector<device::Person> makeAddressBook() {
     static const char* first[] = {"Anna", "Ben", "Clara", "David", "Eva", "Felix", "Greta", "Hugo", "Ida", "Jonas"};
-    static const char* last[] = {"Adler", "Berger", "Castell", "Dorn", "Ebert", "Fuchs", "Graf", "Huber", "Imhof", "Jung"};
+    static const char* last[] = {"Adler", "Berger", "Castell", "Dorn",  "Ebert",
+                                 "Fuchs", "Graf",   "Huber",   "Imhof", "Jung"};
     std::vector<device::Person> book;
     book.reserve(kPeople);
     for (int i = 0; i < kPeople; ++i)
-        book.push_back({std::string(first[i % 10]), std::string(last[(i / 10) % 10]) + std::to_string(i),
+        book.push_back({std::string(first[i % 10]),
+                        std::string(last[(i / 10) % 10]) + std::to_string(i),
                         {"+1 555 " + std::to_string(1'000'000 + i)}});
     return book;
 }

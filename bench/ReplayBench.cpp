@@ -2,6 +2,7 @@
 // Reports the replay speed as a multiple of real time (target: at least 200 x) and, for the run as its own
 // process (`trelvo simulate`), its peak memory (target: under 64 MiB).
 #include <benchmark/benchmark.h>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -48,7 +49,8 @@ void BM_ReplayWalk60s(benchmark::State& state) {
         auto summary = cli::runScenario(scenario, {}, journal);
         benchmark::DoNotOptimize(summary);
     }
-    state.counters["x_realtime"] = benchmark::Counter(kVirtualSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(kVirtualSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReplayWalk60s)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -56,7 +58,8 @@ BENCHMARK(BM_ReplayWalk60s)->Unit(benchmark::kMillisecond)->UseRealTime();
 // own peak resident memory and time (the benchmark's wait4 would report its own high-water mark instead, which a
 // forked child carries across exec).
 void BM_ReplayWalk60sProcess(benchmark::State& state) {
-    const auto file = std::filesystem::temp_directory_path() / ("trelvo-replay-" + std::to_string(::getpid()) + ".json");
+    const auto file =
+        std::filesystem::temp_directory_path() / ("trelvo-replay-" + std::to_string(::getpid()) + ".json");
     std::ofstream(file) << kWalk;
     long peakKiB = 0;
     for (auto _ : state) {
@@ -82,7 +85,8 @@ void BM_ReplayWalk60sProcess(benchmark::State& state) {
         }
         std::string line;
         char buffer[128];
-        for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;) line.append(buffer, static_cast<std::size_t>(n));
+        for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+            line.append(buffer, static_cast<std::size_t>(n));
         ::close(report[0]);
         int status = 0;
         ::waitpid(pid, &status, 0);
@@ -96,7 +100,8 @@ void BM_ReplayWalk60sProcess(benchmark::State& state) {
         peakKiB = std::max(peakKiB, kib);
     }
     std::filesystem::remove(file);
-    state.counters["x_realtime"] = benchmark::Counter(kVirtualSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["x_realtime"] =
+        benchmark::Counter(kVirtualSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["peak_rss_MiB"] = static_cast<double>(peakKiB) / 1024.0;
 }
 BENCHMARK(BM_ReplayWalk60sProcess)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -4,6 +4,7 @@
 // Counters: file_MB (the JSON or CSV file), peak_MB (growth of the peak resident memory while loading,
 // measured by resetting the kernel's high-water mark) and peak_per_file (peak_MB / file_MB).
 #include <benchmark/benchmark.h>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -43,11 +44,13 @@ const Files& files(std::size_t count) {
     if (auto it = made.find(count); it != made.end()) return it->second;
     const auto folder = fs::temp_directory_path() / ("trelvo-scenario-read-" + std::to_string(::getpid()));
     fs::create_directories(folder);
-    Files f{folder / ("samples-" + std::to_string(count) + ".json"), folder / ("csv-" + std::to_string(count) + ".json"),
+    Files f{folder / ("samples-" + std::to_string(count) + ".json"),
+            folder / ("csv-" + std::to_string(count) + ".json"),
             folder / ("samples-" + std::to_string(count) + ".csv")};
     const double duration = static_cast<double>(count) * 0.04 + 1;
     std::ofstream json(f.json), csv(f.csv);
-    json << "{\"duration\": " << duration << ", \"accelerometer\": [{\"from\": 0, \"to\": " << duration << ", \"samples\": [\n";
+    json << "{\"duration\": " << duration << ", \"accelerometer\": [{\"from\": 0, \"to\": " << duration
+         << ", \"samples\": [\n";
     csv << "t,x,y,z\n";
     char row[96];
     for (std::size_t i = 0; i < count; ++i) {
@@ -58,8 +61,9 @@ const Files& files(std::size_t count) {
         csv << row << "\n";
     }
     json << "]}]}\n";
-    std::ofstream(f.csvScenario) << "{\"duration\": " << duration << ", \"accelerometer\": [{\"from\": 0, \"to\": " << duration
-                                 << ", \"csv\": \"" << f.csv.filename().string() << "\"}]}\n";
+    std::ofstream(f.csvScenario) << "{\"duration\": " << duration
+                                 << ", \"accelerometer\": [{\"from\": 0, \"to\": " << duration << ", \"csv\": \""
+                                 << f.csv.filename().string() << "\"}]}\n";
     return made.emplace(count, std::move(f)).first->second;
 }
 

@@ -13,7 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                 device::fromSeconds(cli::ranges::kTime.high));
         for (std::size_t i = 1; i < samples.size(); ++i)
             if (samples[i].first <= samples[i - 1].first) std::abort();
-    } catch (const cli::ScenarioError&) {
-    }
+    } catch (const cli::ScenarioError&) {}
     return 0;
 }

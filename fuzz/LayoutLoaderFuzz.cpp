@@ -29,19 +29,22 @@ public:
 struct Phone {
     std::shared_ptr<sim::SimDevice> device = std::make_shared<sim::SimDevice>(sim::SimDevice::Options{});
     platform::Session session{device};
-    std::filesystem::path file = std::filesystem::temp_directory_path() / ("trelvo-fuzz-layout-" + std::to_string(::getpid()) + ".json");
+    std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("trelvo-fuzz-layout-" + std::to_string(::getpid()) + ".json");
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static Phone phone;
-    { std::ofstream(phone.file, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size)); }
+    {
+        std::ofstream(phone.file, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
     auto owner = std::make_shared<Owner>();
     try {
         ui::checkLayoutFits(phone.file, 320, 480);
-    } catch (const ui::LayoutError&) {
-    }
+    } catch (const ui::LayoutError&) {}
     try {
         (void)ui::loadLayoutFile(phone.file, *owner);
         if (!owner->title) std::abort();

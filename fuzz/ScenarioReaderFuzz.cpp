@@ -8,7 +8,6 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
         (void)cli::parseScenario(std::string(reinterpret_cast<const char*>(data), size), "fuzz/scenario.json");
-    } catch (const cli::ScenarioError&) {
-    }
+    } catch (const cli::ScenarioError&) {}
     return 0;
 }

@@ -9,7 +9,7 @@ packages=(
   fonts-urw-base35 fonts-texgyre fonts-liberation2 fonts-droid-fallback fonts-symbola
   libsndfile1-dev libgeographiclib-dev nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  clang libclang-rt-14-dev clang-tidy
+  clang libclang-rt-14-dev clang-tidy clang-format
   libsdl2-dev libglib2.0-dev libx11-dev
   xvfb xauth xdotool desktop-file-utils appstream
   # Linux phone services and the peers their tests run against

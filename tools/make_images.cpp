@@ -108,9 +108,9 @@ void drawSatellite(cairo_t* cr, double cx, double cy, Rgba color) {
     cairo_rotate(cr, -kPi / 4);
     auto shape = [&] {
         cairo_new_path(cr);
-        roundedRect(cr, -3, -4, 6, 8, 1.2);             // body
-        cairo_rectangle(cr, -12, -2.5, 7, 5);           // left panel
-        cairo_rectangle(cr, 5, -2.5, 7, 5);             // right panel
+        roundedRect(cr, -3, -4, 6, 8, 1.2);    // body
+        cairo_rectangle(cr, -12, -2.5, 7, 5);  // left panel
+        cairo_rectangle(cr, 5, -2.5, 7, 5);    // right panel
     };
     shape();
     cairo_set_line_width(cr, 2);
@@ -123,7 +123,7 @@ void drawSatellite(cairo_t* cr, double cx, double cy, Rgba color) {
     cairo_move_to(cr, 3, 0), cairo_line_to(cr, 5, 0);
     cairo_stroke(cr);
     cairo_new_path(cr);
-    cairo_arc(cr, 0, -4, 5, -kPi * 0.8, -kPi * 0.2);    // the dish's signal
+    cairo_arc(cr, 0, -4, 5, -kPi * 0.8, -kPi * 0.2);  // the dish's signal
     haloStroke(cr, color, 1.4);
     cairo_restore(cr);
 }

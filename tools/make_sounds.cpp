@@ -5,12 +5,11 @@
 // Every sample is computed from its index (t = n / rate) and each tone's phase from the closed-form integral
 // of its frequency, so nothing accumulates rounding; envelopes start and end at exactly zero, so no clicks.
 
-#include <sndfile.hh>
-
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <numbers>
+#include <sndfile.hh>
 #include <string>
 #include <vector>
 
@@ -23,7 +22,9 @@ constexpr double kTwoPi = 2 * std::numbers::pi;
 double ramp(double x) { return x <= 0 ? 0 : x >= 1 ? 1 : 0.5 - 0.5 * std::cos(std::numbers::pi * x); }
 
 // Rises over `attack` seconds and falls over `release` seconds at the end of a sound `length` seconds long.
-double fade(double t, double length, double attack, double release) { return ramp(t / attack) * ramp((length - t) / release); }
+double fade(double t, double length, double attack, double release) {
+    return ramp(t / attack) * ramp((length - t) / release);
+}
 
 // 880 Hz with a little second harmonic, a 4 ms attack and an exponential decay that a final
 // raised-cosine release takes to zero.
@@ -58,7 +59,8 @@ std::vector<float> siren() {
 bool write(const std::filesystem::path& file, const std::vector<float>& samples, int format) {
     SndfileHandle out(file.string(), SFM_WRITE, format, 1, kSampleRate);
     if (!out || out.error() != SF_ERR_NO_ERROR) {
-        std::fprintf(stderr, "make_sounds: cannot create %s: %s\n", file.c_str(), out ? out.strError() : "out of memory");
+        std::fprintf(stderr, "make_sounds: cannot create %s: %s\n", file.c_str(),
+                     out ? out.strError() : "out of memory");
         return false;
     }
     const auto count = static_cast<sf_count_t>(samples.size());
@@ -86,6 +88,7 @@ int main(int argc, char** argv) {
     constexpr int kCaf = SF_FORMAT_CAF | SF_FORMAT_PCM_16, kMp3 = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
     bool ok = true;
     for (const auto& [name, samples] : {std::pair{"errorSound", warningBeep()}, std::pair{"sirenSound", siren()}})
-        ok = write(dir / (std::string(name) + ".caf"), samples, kCaf) && write(dir / (std::string(name) + ".mp3"), samples, kMp3) && ok;
+        ok = write(dir / (std::string(name) + ".caf"), samples, kCaf) &&
+             write(dir / (std::string(name) + ".mp3"), samples, kMp3) && ok;
     return ok ? 0 : 1;
 }

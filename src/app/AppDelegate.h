@@ -16,12 +16,15 @@ class ViewController;
 
 class AppDelegate : public ui::ApplicationDelegate {
 public:
-    bool applicationDidFinishLaunchingWithOptions(ui::Application& application, const ui::LaunchOptions& options) override;
+    bool applicationDidFinishLaunchingWithOptions(ui::Application& application,
+                                                  const ui::LaunchOptions& options) override;
 
     const std::shared_ptr<ui::Window>& window() const { return window_; }
     void setWindow(std::shared_ptr<ui::Window> window) { window_ = std::move(window); }
     const std::shared_ptr<ViewController>& viewController() const { return viewController_; }
-    void setViewController(std::shared_ptr<ViewController> viewController) { viewController_ = std::move(viewController); }
+    void setViewController(std::shared_ptr<ViewController> viewController) {
+        viewController_ = std::move(viewController);
+    }
 
 private:
     std::shared_ptr<ui::Window> window_;

@@ -25,9 +25,7 @@ const std::string kSendFailedText = "Failed to send SMS!";
 EnergencyViewController::EnergencyViewController(std::string nibName) : ViewController(std::move(nibName)) {}
 EnergencyViewController::~EnergencyViewController() = default;
 
-std::vector<ui::Outlet> EnergencyViewController::outlets() {
-    return {ui::outlet("act", act, "ActivityIndicatorView")};
-}
+std::vector<ui::Outlet> EnergencyViewController::outlets() { return {ui::outlet("act", act, "ActivityIndicatorView")}; }
 
 std::vector<ui::ActionSlot> EnergencyViewController::actions() {
     // The controls hold their actions; a weak link keeps them from holding the screen.
@@ -127,7 +125,8 @@ void EnergencyViewController::closeEmergency() {
 }
 
 void EnergencyViewController::showAlert(const std::string& text) {
-    std::make_shared<ui::AlertView>(kAlertTitle, text, self(), std::nullopt, std::vector<std::string>{kAlertButton})->show();
+    std::make_shared<ui::AlertView>(kAlertTitle, text, self(), std::nullopt, std::vector<std::string>{kAlertButton})
+        ->show();
 }
 
 }  // namespace app

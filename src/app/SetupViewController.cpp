@@ -45,11 +45,13 @@ std::vector<ui::ActionSlot> SetupViewController::actions() {
     auto weakSelf = weak_from_this();
     auto send = [weakSelf](void (SetupViewController::*operation)(const std::shared_ptr<ui::View>&)) {
         return [weakSelf, operation](const std::shared_ptr<ui::View>& sender) {
-            if (auto self = std::static_pointer_cast<SetupViewController>(weakSelf.lock())) ((*self).*operation)(sender);
+            if (auto self = std::static_pointer_cast<SetupViewController>(weakSelf.lock()))
+                ((*self).*operation)(sender);
         };
     };
     return {
-        {"addContact", [weakSelf](const std::shared_ptr<ui::View>&) {
+        {"addContact",
+         [weakSelf](const std::shared_ptr<ui::View>&) {
              if (auto self = std::static_pointer_cast<SetupViewController>(weakSelf.lock())) self->addContact();
          }},
         {"done", send(&SetupViewController::done)},
@@ -106,7 +108,8 @@ void SetupViewController::dismissPicker(const contacts::PeoplePickerNavigationCo
     if (modalViewController().get() == &picker) dismissModalViewControllerAnimated(true);
 }
 
-void SetupViewController::peoplePickerNavigationControllerDidCancel(contacts::PeoplePickerNavigationController& picker) {
+void SetupViewController::peoplePickerNavigationControllerDidCancel(
+    contacts::PeoplePickerNavigationController& picker) {
     dismissPicker(picker);
 }
 

@@ -51,8 +51,8 @@ public:
 
     // contacts::PeoplePickerNavigationControllerDelegate
     void peoplePickerNavigationControllerDidCancel(contacts::PeoplePickerNavigationController& picker) override;
-    bool peoplePickerNavigationControllerShouldContinueAfterSelectingPerson(contacts::PeoplePickerNavigationController& picker,
-                                                                            const contacts::RecordRef& person) override;
+    bool peoplePickerNavigationControllerShouldContinueAfterSelectingPerson(
+        contacts::PeoplePickerNavigationController& picker, const contacts::RecordRef& person) override;
     bool peoplePickerNavigationControllerShouldContinueAfterSelectingPersonPropertyIdentifier(
         contacts::PeoplePickerNavigationController& picker, const contacts::RecordRef& person, std::int32_t property,
         std::int32_t identifier) override;

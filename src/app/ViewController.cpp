@@ -1,10 +1,9 @@
 // The main screen's set-up, its appearance and its navigation to the other two screens.
 #include "app/ViewController.h"
-#include "app/Names.h"
 
 #include "app/Banner.h"
-
 #include "app/EnergencyViewController.h"
+#include "app/Names.h"
 #include "app/SetupViewController.h"
 #include "platform/ads/BannerView.h"
 #include "platform/foundation/Log.h"

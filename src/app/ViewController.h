@@ -126,10 +126,11 @@ public:
     void checkScore();
 
     // Sensors.
-    void accelerometerDidAccelerate(motion::Accelerometer& accelerometer, const motion::Acceleration& acceleration) override;
+    void accelerometerDidAccelerate(motion::Accelerometer& accelerometer,
+                                    const motion::Acceleration& acceleration) override;
     void locationManagerDidUpdateToLocationFromLocation(location::LocationManager& manager,
-                                                       std::shared_ptr<const location::Location> newLocation,
-                                                       std::shared_ptr<const location::Location> oldLocation) override;
+                                                        std::shared_ptr<const location::Location> newLocation,
+                                                        std::shared_ptr<const location::Location> oldLocation) override;
 
     // The display tick.
     void drawInfo();

@@ -11,9 +11,9 @@ void ViewController::accelerometerDidAccelerate(motion::Accelerometer&, const mo
     pointX = winW / 2 + valueX * (winW / 2);
 }
 
-void ViewController::locationManagerDidUpdateToLocationFromLocation(location::LocationManager&,
-                                                                   std::shared_ptr<const location::Location> newLocation,
-                                                                   std::shared_ptr<const location::Location> oldLocation) {
+void ViewController::locationManagerDidUpdateToLocationFromLocation(
+    location::LocationManager&, std::shared_ptr<const location::Location> newLocation,
+    std::shared_ptr<const location::Location> oldLocation) {
     if (!isRuning || !oldLocation) return;
     distance = static_cast<float>(distance + newLocation->distanceFromLocation(*oldLocation));
     speed = static_cast<float>(newLocation->speed);

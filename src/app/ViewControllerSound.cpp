@@ -1,6 +1,6 @@
 // The sound cues: the warning beep with a vibration, at most once a second, and the siren's slot.
-#include "app/ViewController.h"
 #include "app/Names.h"
+#include "app/ViewController.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Timer.h"
 

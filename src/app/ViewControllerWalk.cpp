@@ -2,8 +2,8 @@
 #include <cstdio>
 
 #include "app/Constants.h"
-#include "app/ViewController.h"
 #include "app/Names.h"
+#include "app/ViewController.h"
 #include "platform/foundation/Timer.h"
 #include "platform/ui/Label.h"
 
@@ -18,9 +18,9 @@ void showReadout(ui::Label& label, float value) {
     label.setText(text);
 }
 
-constexpr int kSignalNeeded = 2;  // the lowest signal level a test runs with
-constexpr std::int32_t kWalkPromptTicks = 250;  // 10 s of sampling
-constexpr std::int32_t kNotWalkingTicks = 500;  // 20 s of sampling
+constexpr int kSignalNeeded = 2;                              // the lowest signal level a test runs with
+constexpr std::int32_t kWalkPromptTicks = 250;                // 10 s of sampling
+constexpr std::int32_t kNotWalkingTicks = 500;                // 20 s of sampling
 constexpr float kFinishDistance = 25, kMinimumDistance = 10;  // metres
 
 }  // namespace

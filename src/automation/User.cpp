@@ -49,8 +49,8 @@ void User::tap(const std::string& name) {
         controlNames(front->view(), names);
         std::string known;
         for (const auto& n : names) known += (known.empty() ? "" : ", ") + n;
-        throw ActionError("no control \"" + name + "\" on the front screen (" + front->screenName() + "; its controls: " +
-                          (known.empty() ? "none" : known) + ")");
+        throw ActionError("no control \"" + name + "\" on the front screen (" + front->screenName() +
+                          "; its controls: " + (known.empty() ? "none" : known) + ")");
     }
     const auto b = control->bounds();
     app.tap(control->convertPointToWindow({b.midX(), b.midY()}));
@@ -59,7 +59,8 @@ void User::tap(const std::string& name) {
 void User::closeAlert(const std::string& button) {
     auto alert = ui::Application::sharedApplication().visibleAlert();
     if (!alert) throw ActionError("no alert to close");
-    if (!alert->tapButton(button)) throw ActionError("the alert \"" + alert->title() + "\" has no button \"" + button + "\"");
+    if (!alert->tapButton(button))
+        throw ActionError("the alert \"" + alert->title() + "\" has no button \"" + button + "\"");
 }
 
 void User::rotate(const std::string& orientation) {

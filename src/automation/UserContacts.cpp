@@ -1,6 +1,5 @@
 // The simulated user's hands on the address-book picker and the message composer.
 #include "automation/User.h"
-
 #include "platform/contacts/PeoplePickerNavigationController.h"
 #include "platform/messaging/MessageComposeViewController.h"
 #include "platform/ui/Application.h"
@@ -37,10 +36,14 @@ void User::cancelPicker() { pickerOnScreen()->cancel(); }
 void User::composer(const std::string& outcome) {
     auto composer = frontScreen<messaging::MessageComposeViewController>();
     if (!composer) throw ActionError("no message composer on screen");
-    if (outcome == "send") composer->userSends();
-    else if (outcome == "cancel") composer->userCancels();
-    else if (outcome == "fail") composer->userSendFails();
-    else throw ActionError("unknown composer outcome \"" + outcome + "\" (send, cancel or fail)");
+    if (outcome == "send")
+        composer->userSends();
+    else if (outcome == "cancel")
+        composer->userCancels();
+    else if (outcome == "fail")
+        composer->userSendFails();
+    else
+        throw ActionError("unknown composer outcome \"" + outcome + "\" (send, cancel or fail)");
 }
 
 }  // namespace automation

@@ -28,8 +28,10 @@ void User::type(const std::string& text) {
         std::size_t next = i + 1;
         while (next < text.size() && ui::EditableText::characterStart(text, next) != next) ++next;
         auto target = keyboardTarget();
-        if (text[i] == '\n') target->returnKey();
-        else target->insertText(text.substr(i, next - i));
+        if (text[i] == '\n')
+            target->returnKey();
+        else
+            target->insertText(text.substr(i, next - i));
         i = next;
     }
 }
@@ -37,8 +39,10 @@ void User::type(const std::string& text) {
 void User::key(const std::string& key) {
     if (key != "return" && key != "delete") throw ActionError("unknown key \"" + key + "\" (return or delete)");
     auto target = keyboardTarget();
-    if (key == "return") target->returnKey();
-    else target->deleteBackward();
+    if (key == "return")
+        target->returnKey();
+    else
+        target->deleteBackward();
 }
 
 void User::paste(const std::string& text) { keyboardTarget()->insertText(text); }

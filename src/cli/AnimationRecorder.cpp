@@ -9,7 +9,9 @@
 namespace cli {
 
 AnimationRecorder::AnimationRecorder(const std::filesystem::path& path, double screenWidth, double screenHeight)
-    : file_(path), gif_(file_.temporary(), static_cast<int>(std::lround(screenWidth * kScale)), static_cast<int>(std::lround(screenHeight * kScale))) {}
+    : file_(path),
+      gif_(file_.temporary(), static_cast<int>(std::lround(screenWidth * kScale)),
+           static_cast<int>(std::lround(screenHeight * kScale))) {}
 
 void AnimationRecorder::capture() {
     auto image = ui::Compositor::renderScreen(kScale);

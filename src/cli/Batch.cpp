@@ -10,8 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <iostream>
 #include <map>
@@ -91,8 +91,10 @@ std::vector<std::string> arguments(const Run& run) {
     const auto& o = run.paths.options;
     std::vector<std::string> args{"trelvo", "simulate", run.scenario.string()};
     if (o.json) args.emplace_back("--json");
-    const std::pair<const char*, const fs::path*> paths[] = {
-        {"--state-dir", &o.stateDir}, {"--screenshots", &o.screenshots}, {"--animation", &o.animation}, {"--report", &o.report}};
+    const std::pair<const char*, const fs::path*> paths[] = {{"--state-dir", &o.stateDir},
+                                                             {"--screenshots", &o.screenshots},
+                                                             {"--animation", &o.animation},
+                                                             {"--report", &o.report}};
     for (auto& [flag, path] : paths)
         if (!path->empty()) {
             args.emplace_back(flag);
@@ -108,13 +110,16 @@ void start(Run& run, const std::string& program) {
     // journal of the same name. Mode 0600: it holds the contact's number.
     run.journal = std::make_unique<PendingFile>(run.paths.journal);
     Descriptor journal(::open(run.journal->temporary().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (journal.get() < 0) throw ScenarioError(run.paths.journal.string() + ": cannot write the journal: " + std::strerror(errno));
+    if (journal.get() < 0)
+        throw ScenarioError(run.paths.journal.string() + ": cannot write the journal: " + std::strerror(errno));
     char errorsName[] = "/tmp/trelvo-messages-XXXXXX";
     run.errors = Descriptor(::mkostemp(errorsName, O_CLOEXEC));
-    if (run.errors.get() < 0) throw std::runtime_error(std::string("cannot make a temporary file: ") + std::strerror(errno));
+    if (run.errors.get() < 0)
+        throw std::runtime_error(std::string("cannot make a temporary file: ") + std::strerror(errno));
     ::unlink(errorsName);  // only the descriptor is needed
     int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+    if (::pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0)
+        throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
     run.progress = Descriptor(pipeEnds[0]);
     Descriptor progressWrite(pipeEnds[1]);
     // The writing end blocks in the run, which writes little; only the reading end here is non-blocking.
@@ -152,7 +157,9 @@ void collect(Run& run, int waitStatus) {
     run.finished = true;
     run.fraction = 1;
     run.status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : 1;
-    if (WIFSIGNALED(waitStatus)) run.messages = run.scenario.string() + ": the run was ended by signal " + std::to_string(WTERMSIG(waitStatus)) + "\n";
+    if (WIFSIGNALED(waitStatus))
+        run.messages =
+            run.scenario.string() + ": the run was ended by signal " + std::to_string(WTERMSIG(waitStatus)) + "\n";
     char buf[4096];
     off_t offset = 0;
     for (;;) {
@@ -186,8 +193,10 @@ void drawBar(const std::vector<Run>& runs, std::string& shown) {
     const double fraction = total / static_cast<double>(runs.size());
     constexpr int kWidth = 30;
     const int filled = static_cast<int>(std::lround(fraction * kWidth));
-    std::string bar = "\r[" + std::string(static_cast<std::size_t>(filled), '#') + std::string(static_cast<std::size_t>(kWidth - filled), '.') + "] ";
-    bar += std::to_string(done) + "/" + std::to_string(runs.size()) + " scenarios  " + std::to_string(static_cast<int>(fraction * 100)) + "%";
+    std::string bar = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
+                      std::string(static_cast<std::size_t>(kWidth - filled), '.') + "] ";
+    bar += std::to_string(done) + "/" + std::to_string(runs.size()) + " scenarios  " +
+           std::to_string(static_cast<int>(fraction * 100)) + "%";
     if (bar == shown) return;
     shown = bar;
     std::cerr << bar << std::flush;
@@ -200,7 +209,9 @@ void drawBar(const std::vector<Run>& runs, std::string& shown) {
 static std::string outputName(const fs::path& scenario) {
     auto stem = scenario.stem().string();
     if (stem.empty() || stem == "." || stem == "..")
-        throw ScenarioError(scenario.string() + ": a scenario run with others needs a name of its own before \".json\" for its outputs; rename the file");
+        throw ScenarioError(
+            scenario.string() +
+            ": a scenario run with others needs a name of its own before \".json\" for its outputs; rename the file");
     return stem;
 }
 
@@ -285,9 +296,12 @@ int runBatch(const std::string& program, const std::vector<fs::path>& scenarios,
         std::cerr << r.messages;
         const char* verdict = r.status == 0 ? "done" : r.status == 2 ? "rejected" : "failed";
         std::cout << r.scenario.string() << ": " << verdict
-                  << (r.wroteJournal ? "; journal " + r.paths.journal.string() : std::string("; no journal written")) << '\n';
-        if (r.status != 0 && r.status != 2) status = 1;
-        else if (r.status == 2 && status == 0) status = 2;
+                  << (r.wroteJournal ? "; journal " + r.paths.journal.string() : std::string("; no journal written"))
+                  << '\n';
+        if (r.status != 0 && r.status != 2)
+            status = 1;
+        else if (r.status == 2 && status == 0)
+            status = 2;
     }
     std::cout.flush();
     return status;

@@ -33,10 +33,12 @@ void collect(const foundation::JsonValue& node, std::vector<std::string>& names)
 }  // namespace
 
 std::string controlsHelp() {
-    std::string out = "Controls a \"tap\" may name, by screen (from the screen layouts; text goes to the one with the keyboard):\n";
+    std::string out =
+        "Controls a \"tap\" may name, by screen (from the screen layouts; text goes to the one with the keyboard):\n";
     try {
         std::vector<std::filesystem::path> files;
-        for (const auto& entry : std::filesystem::directory_iterator(foundation::Bundle::mainBundle().root() / "layouts"))
+        for (const auto& entry :
+             std::filesystem::directory_iterator(foundation::Bundle::mainBundle().root() / "layouts"))
             if (entry.path().extension() == ".json") files.push_back(entry.path());
         std::sort(files.begin(), files.end());
         for (const auto& file : files) {
@@ -50,7 +52,9 @@ std::string controlsHelp() {
     } catch (const std::exception& e) {
         out += "  (the layouts could not be read: " + std::string(e.what()) + ")\n";
     }
-    out += "  The people picker takes \"pick\" and \"cancelPicker\", an alert \"alert\", the message composer \"composer\".";
+    out +=
+        "  The people picker takes \"pick\" and \"cancelPicker\", an alert \"alert\", the message composer "
+        "\"composer\".";
     return out;
 }
 

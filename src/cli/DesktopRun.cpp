@@ -38,7 +38,8 @@ void logLine(const std::string& line) {
     std::tm local{};
     localtime_r(&seconds, &local);
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(ms));
+    std::snprintf(stamp, sizeof stamp, "%02d:%02d:%02d.%03d", local.tm_hour, local.tm_min, local.tm_sec,
+                  static_cast<int>(ms));
     std::cerr << stamp << ' ' << line << '\n';
 }
 
@@ -54,8 +55,10 @@ public:
         // at once; only the read-outs wait for the next line, as changes at their instant update them.
         journal_.setListener([this](const sim::Entry& entry) {
             if (!origin_.known()) return;
-            if (entry.event == "readouts") printer_.entryAdded();
-            else printer_.finish();
+            if (entry.event == "readouts")
+                printer_.entryAdded();
+            else
+                printer_.finish();
         });
     }
     ~JournalWriter() override { printer_.finish(); }
@@ -77,7 +80,9 @@ public:
     }
 
 private:
-    device::Nanos since(device::Nanos t) const { return origin_.known() ? std::max<device::Nanos>(0, t - origin_.origin()) : t; }
+    device::Nanos since(device::Nanos t) const {
+        return origin_.known() ? std::max<device::Nanos>(0, t - origin_.origin()) : t;
+    }
     // Once the origin is known, the entries kept until then take their times from it.
     void settle() {
         if (!origin_.known() || settled_) return;
@@ -143,12 +148,16 @@ int runDesktop(const DesktopOptions& options) {
     phoneOptions.sysfsRoot = linuxphone::PhoneSensors::configuredSysfsRoot();
     if (!options.gpsd.empty()) phoneOptions.gpsd = linuxphone::GpsdEndpoint::parse(options.gpsd);
     auto permission = linuxphone::parseLocationPermission(options.locationPermission);
-    if (permission != linuxphone::LocationPermission::Unknown) linuxphone::storeLocationPermission(state, permission);
-    else permission = linuxphone::storedLocationPermission(state);
+    if (permission != linuxphone::LocationPermission::Unknown)
+        linuxphone::storeLocationPermission(state, permission);
+    else
+        permission = linuxphone::storedLocationPermission(state);
     phoneOptions.permission = permission;
     auto phoneSensors = std::make_unique<linuxphone::PhoneSensors>(phoneOptions, logLine);
     if (phoneSensors->hasLocation() && permission == linuxphone::LocationPermission::Unknown) {
-        logLine("Location from gpsd stays off until allowed: run once with --location-permission granted (the answer is kept).");
+        logLine(
+            "Location from gpsd stays off until allowed: run once with --location-permission granted (the answer is "
+            "kept).");
     }
     if (phoneSensors->hasAccelerometer() || phoneSensors->hasLocation()) {
         services.sensors = std::make_unique<PhoneSensorFeed>(std::move(phoneSensors), std::move(services.sensors));
@@ -161,8 +170,8 @@ int runDesktop(const DesktopOptions& options) {
     if (!options.journal.empty()) observers.all.push_back(&journal.emplace(options.journal, origin));
     std::optional<SessionRecorder> recorder;
     if (!options.record.empty()) {
-        observers.all.push_back(&recorder.emplace(origin, options.screenWidth, options.screenHeight, services.camera != nullptr,
-                                                  services.addressBook));
+        observers.all.push_back(&recorder.emplace(origin, options.screenWidth, options.screenHeight,
+                                                  services.camera != nullptr, services.addressBook));
     }
 
     desktop::WindowDevice::Options deviceOptions;

@@ -29,7 +29,8 @@ constexpr int kStillTolerance = 12;
 
 bool closeColours(std::uint32_t a, std::uint32_t b) {
     for (int shift : {16, 8, 0})
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > kStillTolerance) return false;
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > kStillTolerance)
+            return false;
     return true;
 }
 
@@ -117,7 +118,8 @@ std::uint8_t GifWriter::paletteIndex(std::uint8_t r, std::uint8_t g, std::uint8_
 std::uint32_t GifWriter::paletteColor(std::uint8_t index) {
     if (index < kCubeSize) {
         const int r = index / (kLevels * kLevels), g = index / kLevels % kLevels, b = index % kLevels;
-        return static_cast<std::uint32_t>(levelValue(r, kLevels) << 16 | levelValue(g, kLevels) << 8 | levelValue(b, kLevels));
+        return static_cast<std::uint32_t>(levelValue(r, kLevels) << 16 | levelValue(g, kLevels) << 8 |
+                                          levelValue(b, kLevels));
     }
     if (index < kGreyEnd) {
         const int j = index - kCubeSize, k = j + 1 + j / 7;  // skipping every 8th level, a cube grey
@@ -136,12 +138,16 @@ std::uint8_t GifWriter::ditheredIndex(std::uint8_t r, std::uint8_t g, std::uint8
         return static_cast<std::uint8_t>(greyIndex(std::clamp(k, 0, kGreyLevels - 1)));
     }
     // Each channel rounded to the nearest cube level after the dither: never more than one step off.
-    auto level = [threshold](int value) { return std::clamp((value * 32 + threshold * kStep + 16 * kStep) / (32 * kStep), 0, kLevels - 1); };
+    auto level = [threshold](int value) {
+        return std::clamp((value * 32 + threshold * kStep + 16 * kStep) / (32 * kStep), 0, kLevels - 1);
+    };
     return static_cast<std::uint8_t>(cubeIndex(level(r), level(g), level(b)));
 }
 
 GifWriter::GifWriter(const std::filesystem::path& path, int width, int height)
-    : file_(std::fopen(path.c_str(), "wb")), width_(width), height_(height),
+    : file_(std::fopen(path.c_str(), "wb")),
+      width_(width),
+      height_(height),
       reference_(static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0))),
       last_(reference_.size()) {
     if (!file_) throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
@@ -153,7 +159,8 @@ GifWriter::GifWriter(const std::filesystem::path& path, int width, int height)
     put(screen, sizeof screen);
     for (int i = 0; i < 256; ++i) {
         const auto c = paletteColor(static_cast<std::uint8_t>(i));
-        const std::uint8_t rgb[] = {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8), static_cast<std::uint8_t>(c)};
+        const std::uint8_t rgb[] = {static_cast<std::uint8_t>(c >> 16), static_cast<std::uint8_t>(c >> 8),
+                                    static_cast<std::uint8_t>(c)};
         put(rgb, 3);
     }
     const std::uint8_t loop[] = {0x21, 0xFF, 11, 'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0', 3, 1, 0, 0, 0};
@@ -178,7 +185,8 @@ void GifWriter::addFrame(const std::uint32_t* pixels, int stride, int delay) {
                                                                  static_cast<std::ptrdiff_t>(y) * stride);
         auto* out = frame.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
         auto* reference = reference_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
-        const auto* before = anyPending_ ? pending_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) : nullptr;
+        const auto* before =
+            anyPending_ ? pending_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) : nullptr;
         auto* last = last_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
         const int* bayer = kBayer[y & 3];
         for (int x = 0; x < width_; ++x) {
@@ -192,8 +200,8 @@ void GifWriter::addFrame(const std::uint32_t* pixels, int stride, int delay) {
                 continue;
             }
             reference[x] = p;
-            out[x] = ditheredIndex(static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p),
-                                   bayer[x & 3]);
+            out[x] = ditheredIndex(static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
+                                   static_cast<std::uint8_t>(p), bayer[x & 3]);
         }
     }
     if (anyPending_ && frame == pending_) {
@@ -210,13 +218,15 @@ void GifWriter::addFrame(const std::uint32_t* pixels, int stride, int delay) {
     anyPending_ = true;
 }
 
-void GifWriter::writeFrame(const std::vector<std::uint8_t>& frame, const std::vector<std::uint8_t>* previous, int delay) {
+void GifWriter::writeFrame(const std::vector<std::uint8_t>& frame, const std::vector<std::uint8_t>* previous,
+                           int delay) {
     int left = 0, top = 0, right = width_, bottom = height_;  // the changed rectangle [left, right) x [top, bottom)
     if (previous) {
         left = width_, top = height_, right = 0, bottom = 0;
         for (int y = 0; y < height_; ++y)
             for (int x = 0; x < width_; ++x) {
-                const auto i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
+                const auto i =
+                    static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
                 if (frame[i] == (*previous)[i]) continue;
                 left = std::min(left, x), right = std::max(right, x + 1);
                 top = std::min(top, y), bottom = std::max(bottom, y + 1);
@@ -227,19 +237,23 @@ void GifWriter::writeFrame(const std::vector<std::uint8_t>& frame, const std::ve
     std::vector<std::uint8_t> indices(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
-            const auto i = static_cast<std::size_t>(y + top) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x + left);
+            const auto i = static_cast<std::size_t>(y + top) * static_cast<std::size_t>(width_) +
+                           static_cast<std::size_t>(x + left);
             const bool same = previous && frame[i] == (*previous)[i];
-            indices[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] = same ? kTransparent : frame[i];
+            indices[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
+                same ? kTransparent : frame[i];
         }
     // A display time beyond one frame's limit goes on in transparent one-pixel frames.
     writeImage(left, top, w, h, indices, std::min(delay, kMaxDelay));
-    for (delay -= kMaxDelay; delay > 0; delay -= kMaxDelay) writeImage(0, 0, 1, 1, {kTransparent}, std::min(delay, kMaxDelay));
+    for (delay -= kMaxDelay; delay > 0; delay -= kMaxDelay)
+        writeImage(0, 0, 1, 1, {kTransparent}, std::min(delay, kMaxDelay));
 }
 
 void GifWriter::writeImage(int left, int top, int w, int h, const std::vector<std::uint8_t>& indices, int delay) {
     // Graphic control: keep the picture beneath (disposal 1), index 255 transparent.
-    const std::uint8_t control[] = {0x21, 0xF9, 4, 0x05, static_cast<std::uint8_t>(delay & 0xFF),
-                                    static_cast<std::uint8_t>(delay >> 8), kTransparent, 0};
+    const std::uint8_t control[] = {
+        0x21,         0xF9, 4, 0x05, static_cast<std::uint8_t>(delay & 0xFF), static_cast<std::uint8_t>(delay >> 8),
+        kTransparent, 0};
     put(control, sizeof control);
     const std::uint8_t separator = 0x2C;
     put(&separator, 1);

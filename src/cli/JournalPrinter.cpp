@@ -5,7 +5,8 @@ namespace cli {
 void JournalPrinter::printUpTo(std::size_t end) {
     const auto& entries = journal_.entries();
     if (end <= printed_) return;
-    for (; printed_ < end; ++printed_) out_ << (json_ ? sim::formatJson(entries[printed_]) : sim::formatText(entries[printed_])) << '\n';
+    for (; printed_ < end; ++printed_)
+        out_ << (json_ ? sim::formatJson(entries[printed_]) : sim::formatText(entries[printed_])) << '\n';
     out_.flush();
 }
 
@@ -16,8 +17,10 @@ void JournalPrinter::entryAdded() {
 
 void JournalPrinter::settledBefore(device::Nanos now) {
     const auto& entries = journal_.entries();
-    if (!entries.empty() && entries.back().t < now) printUpTo(entries.size());
-    else entryAdded();
+    if (!entries.empty() && entries.back().t < now)
+        printUpTo(entries.size());
+    else
+        entryAdded();
 }
 
 void JournalPrinter::finish() { printUpTo(journal_.entries().size()); }

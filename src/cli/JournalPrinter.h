@@ -13,7 +13,8 @@ namespace cli {
 
 class JournalPrinter {
 public:
-    JournalPrinter(const sim::Journal& journal, std::ostream& out, bool json) : journal_(journal), out_(out), json_(json) {}
+    JournalPrinter(const sim::Journal& journal, std::ostream& out, bool json)
+        : journal_(journal), out_(out), json_(json) {}
 
     // After an entry was added: everything before it is settled.
     void entryAdded();

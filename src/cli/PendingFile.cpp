@@ -13,8 +13,8 @@ namespace cli {
 
 PendingFile::PendingFile(std::filesystem::path path) : path_(std::move(path)) {
     static std::atomic<unsigned> counter{0};
-    const auto name = "." + path_.stem().string() + ".partial-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
-                      path_.extension().string();
+    const auto name = "." + path_.stem().string() + ".partial-" + std::to_string(::getpid()) + "-" +
+                      std::to_string(counter++) + path_.extension().string();
     temporary_ = path_.parent_path() / name;
 }
 

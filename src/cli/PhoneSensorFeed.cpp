@@ -5,7 +5,8 @@ namespace {
 constexpr device::Nanos kPollInterval = device::kSecond / 25;
 }
 
-PhoneSensorFeed::PhoneSensorFeed(std::unique_ptr<linuxphone::PhoneSensors> phone, std::unique_ptr<desktop::SensorFeed> fallback)
+PhoneSensorFeed::PhoneSensorFeed(std::unique_ptr<linuxphone::PhoneSensors> phone,
+                                 std::unique_ptr<desktop::SensorFeed> fallback)
     : phone_(std::move(phone)), fallback_(std::move(fallback)) {}
 
 device::Acceleration PhoneSensorFeed::accelerationAt(device::Nanos t) {

@@ -31,7 +31,8 @@ constexpr Rgb kBlue{0.13, 0.4, 0.78}, kOrange{0.93, 0.49, 0.1};
 
 std::string lowerExtension(const std::filesystem::path& path) {
     auto ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext;
 }
 
@@ -71,8 +72,10 @@ public:
         cairo_set_dash(cr_, dash, 0, 0);
     }
     enum class Align { Left, Center, Right };
-    void text(double x, double y, const std::string& s, double size, Rgb c, Align align = Align::Left, bool bold = false) {
-        cairo_select_font_face(cr_, "sans-serif", CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    void text(double x, double y, const std::string& s, double size, Rgb c, Align align = Align::Left,
+              bool bold = false) {
+        cairo_select_font_face(cr_, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
+                               bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
         cairo_set_font_size(cr_, size);
         cairo_text_extents_t e;
         cairo_text_extents(cr_, s.c_str(), &e);
@@ -82,7 +85,8 @@ public:
         cairo_show_text(cr_, s.c_str());
     }
     double textWidth(const std::string& s, double size, bool bold = false) {
-        cairo_select_font_face(cr_, "sans-serif", CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+        cairo_select_font_face(cr_, "sans-serif", CAIRO_FONT_SLANT_NORMAL,
+                               bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
         cairo_set_font_size(cr_, size);
         cairo_text_extents_t e;
         cairo_text_extents(cr_, s.c_str(), &e);
@@ -111,7 +115,8 @@ public:
         cairo_restore(cr_);
     }
     // A polyline through `points`, clipped to the box.
-    void polyline(const std::vector<std::pair<double, double>>& points, Rgb c, double width, double top, double bottom) {
+    void polyline(const std::vector<std::pair<double, double>>& points, Rgb c, double width, double top,
+                  double bottom) {
         if (points.empty()) return;
         cairo_save(cr_);
         cairo_rectangle(cr_, kLeft, top, kRight - kLeft, bottom - top);
@@ -150,7 +155,8 @@ void timeGrid(Painter& p, const TimeAxis& time, double top, double bottom, bool 
 }
 
 void testSpans(Painter& p, const Trace& trace, const TimeAxis& time, double top, double bottom) {
-    for (auto& [start, end] : trace.tests) p.rect(time.x(start), top, time.x(end) - time.x(start), bottom - top, kBlue, 0.06);
+    for (auto& [start, end] : trace.tests)
+        p.rect(time.x(start), top, time.x(end) - time.x(start), bottom - top, kBlue, 0.06);
 }
 
 void heading(Painter& p, const Trace& trace) {
@@ -292,7 +298,10 @@ void draw(cairo_t* cr, const Trace& trace) {
     gradePanel(p, trace, time, 430, 454);
     signalPanel(p, trace, time, 460, 472);
     walkPanel(p, trace, time, 490, 730);
-    p.text(kLeft, kHeight - 12, "grades: one bar a sampling tick (green 3, yellow 2, red 1);  shaded: a test under way, count-down included;  red ticks: warning beeps;  signal: red 0 to green 4", 11, kMuted);
+    p.text(kLeft, kHeight - 12,
+           "grades: one bar a sampling tick (green 3, yellow 2, red 1);  shaded: a test under way, count-down "
+           "included;  red ticks: warning beeps;  signal: red 0 to green 4",
+           11, kMuted);
 }
 
 void check(cairo_surface_t* surface, const std::filesystem::path& path) {
@@ -311,16 +320,22 @@ bool isReportFormat(const std::filesystem::path& path) {
 void writeReport(const Trace& trace, const std::filesystem::path& path) {
     const auto ext = lowerExtension(path);
     SurfaceHandle surface;
-    if (ext == ".png") surface.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(kWidth), static_cast<int>(kHeight)));
-    else if (ext == ".svg") surface.reset(cairo_svg_surface_create(path.c_str(), kWidth, kHeight));
-    else if (ext == ".pdf") surface.reset(cairo_pdf_surface_create(path.c_str(), kWidth, kHeight));
-    else throw std::runtime_error("a report must be .png, .svg or .pdf: " + path.string());
+    if (ext == ".png")
+        surface.reset(
+            cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(kWidth), static_cast<int>(kHeight)));
+    else if (ext == ".svg")
+        surface.reset(cairo_svg_surface_create(path.c_str(), kWidth, kHeight));
+    else if (ext == ".pdf")
+        surface.reset(cairo_pdf_surface_create(path.c_str(), kWidth, kHeight));
+    else
+        throw std::runtime_error("a report must be .png, .svg or .pdf: " + path.string());
     check(surface.get(), path);
     {
         CairoHandle cr(cairo_create(surface.get()));
         draw(cr.get(), trace);
         if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
-            throw std::runtime_error("drawing the report failed: " + std::string(cairo_status_to_string(cairo_status(cr.get()))));
+            throw std::runtime_error("drawing the report failed: " +
+                                     std::string(cairo_status_to_string(cairo_status(cr.get()))));
     }
     if (ext == ".png") {
         if (cairo_surface_write_to_png(surface.get(), path.c_str()) != CAIRO_STATUS_SUCCESS)

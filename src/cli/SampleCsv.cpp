@@ -40,7 +40,8 @@ std::vector<std::pair<device::Nanos, device::Acceleration>> readSampleCsv(const 
             std::size_t fieldStart = 0;
             for (;;) {
                 const auto comma = line.find(',', fieldStart);
-                const auto raw = line.substr(fieldStart, comma == std::string_view::npos ? std::string_view::npos : comma - fieldStart);
+                const auto raw = line.substr(
+                    fieldStart, comma == std::string_view::npos ? std::string_view::npos : comma - fieldStart);
                 std::size_t fieldLead = 0;
                 auto value = trimmed(raw, fieldLead);
                 fields.emplace_back(fieldStart + fieldLead, std::move(value));
@@ -54,7 +55,8 @@ std::vector<std::pair<device::Nanos, device::Acceleration>> readSampleCsv(const 
                 if (!ok) fail(lead, "the first line must be the header \"t,x,y,z\"");
                 header = false;
             } else {
-                if (fields.size() != 4) fail(lead, "expected 4 values (t,x,y,z), found " + std::to_string(fields.size()));
+                if (fields.size() != 4)
+                    fail(lead, "expected 4 values (t,x,y,z), found " + std::to_string(fields.size()));
                 double values[4];
                 for (std::size_t i = 0; i < 4; ++i) {
                     auto& [column, field] = fields[i];
@@ -64,10 +66,12 @@ std::vector<std::pair<device::Nanos, device::Acceleration>> readSampleCsv(const 
                     if (ec != std::errc() || ptr != last || !std::isfinite(values[i]))
                         fail(column, "\"" + field + "\" is not a number");
                 }
-                const ValueRange* range[4] = {&ranges::kTime, &ranges::kAcceleration, &ranges::kAcceleration, &ranges::kAcceleration};
+                const ValueRange* range[4] = {&ranges::kTime, &ranges::kAcceleration, &ranges::kAcceleration,
+                                              &ranges::kAcceleration};
                 for (std::size_t i = 0; i < 4; ++i)
                     if (values[i] < range[i]->low || values[i] > range[i]->high)
-                        fail(fields[i].first, "\"" + fields[i].second + "\": " + (i == 0 ? "the time " : "the value ") + rangeText(*range[i]));
+                        fail(fields[i].first, "\"" + fields[i].second + "\": " + (i == 0 ? "the time " : "the value ") +
+                                                  rangeText(*range[i]));
                 const auto at = device::fromSeconds(values[0]);
                 if (at < from || at >= to) fail(fields[0].first, "the time lies outside its segment's [from, to)");
                 if (!samples.empty() && at <= samples.back().first)
@@ -77,7 +81,9 @@ std::vector<std::pair<device::Nanos, device::Acceleration>> readSampleCsv(const 
         }
         start = end + 1;
     }
-    if (header) throw ScenarioError(foundation::placedMessage(file.string(), {1, 1}, "", "the first line must be the header \"t,x,y,z\""));
+    if (header)
+        throw ScenarioError(
+            foundation::placedMessage(file.string(), {1, 1}, "", "the first line must be the header \"t,x,y,z\""));
     return samples;
 }
 

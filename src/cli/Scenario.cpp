@@ -70,7 +70,8 @@ device::Nanos interval(const JsonValue& segment, const JsonValue& body) {
     const auto everyNode = body.find("every");
     const double every = everyNode ? inRange(*everyNode, ranges::kEvery) : 1.0;
     const auto step = device::fromSeconds(every);
-    if (static_cast<std::size_t>((time(required(segment, "to")) - time(required(segment, "from"))) / step) > kMaxFixesPerSegment) {
+    if (static_cast<std::size_t>((time(required(segment, "to")) - time(required(segment, "from"))) / step) >
+        kMaxFixesPerSegment) {
         if (everyNode) everyNode->fail("gives more than a million fixes in this segment");
         body.fail("gives more than a million fixes in this segment at one a second; give a longer \"every\"");
     }
@@ -87,7 +88,8 @@ std::pair<device::Nanos, device::Nanos> span(const JsonValue& segment, device::N
     return {from, to};
 }
 
-void checkSampleTime(const JsonValue& t, device::Nanos at, device::Nanos from, device::Nanos to, device::Nanos previous, bool first) {
+void checkSampleTime(const JsonValue& t, device::Nanos at, device::Nanos from, device::Nanos to, device::Nanos previous,
+                     bool first) {
     if (at < from || at >= to) t.fail("lies outside its segment's [from, to)");
     if (!first && at <= previous) t.fail("comes before or with the sample before it (times out of order)");
 }
@@ -135,13 +137,15 @@ MotionSegment motionSegment(const JsonValue& segment, device::Nanos previousEnd,
     return out;
 }
 
-void walkFixes(const JsonValue& segment, const JsonValue& walk, device::Nanos from, device::Nanos to, std::vector<TimedFix>& fixes) {
+void walkFixes(const JsonValue& segment, const JsonValue& walk, device::Nanos from, device::Nanos to,
+               std::vector<TimedFix>& fixes) {
     walk.onlyKeys({"start", "bearing", "speed", "every", "horizontalAccuracy", "verticalAccuracy"});
     const auto [lat0, lon0] = latLon(required(walk, "start"));
     const double bearing = inRange(required(walk, "bearing"), ranges::kBearing);
     const double speed = inRange(required(walk, "speed"), ranges::kWalkSpeed);
     const auto step = interval(segment, walk);
-    const double h = numberOr(walk, "horizontalAccuracy", 5, ranges::kAccuracy), v = numberOr(walk, "verticalAccuracy", 5, ranges::kAccuracy);
+    const double h = numberOr(walk, "horizontalAccuracy", 5, ranges::kAccuracy),
+                 v = numberOr(walk, "verticalAccuracy", 5, ranges::kAccuracy);
     const auto& earth = GeographicLib::Geodesic::WGS84();
     for (auto t = from; t < to; t += step) {
         device::LocationFix fix;
@@ -153,7 +157,8 @@ void walkFixes(const JsonValue& segment, const JsonValue& walk, device::Nanos fr
     }
 }
 
-void stillFixes(const JsonValue& segment, const JsonValue& still, device::Nanos from, device::Nanos to, std::vector<TimedFix>& fixes) {
+void stillFixes(const JsonValue& segment, const JsonValue& still, device::Nanos from, device::Nanos to,
+                std::vector<TimedFix>& fixes) {
     still.onlyKeys({"at", "every", "horizontalAccuracy", "verticalAccuracy", "speed"});
     const auto [lat, lon] = latLon(required(still, "at"));
     const auto step = interval(segment, still);
@@ -195,9 +200,12 @@ void locationSegment(const JsonValue& segment, device::Nanos previousEnd, std::v
     int kinds = 0;
     for (const char* k : {"walk", "still", "fixes"}) kinds += segment.has(k);
     if (kinds != 1) segment.fail("needs exactly one of \"walk\", \"still\" or \"fixes\"");
-    if (auto walk = segment.find("walk")) walkFixes(segment, *walk, from, to, fixes);
-    else if (auto still = segment.find("still")) stillFixes(segment, *still, from, to, fixes);
-    else givenFixes(required(segment, "fixes"), from, to, fixes);
+    if (auto walk = segment.find("walk"))
+        walkFixes(segment, *walk, from, to, fixes);
+    else if (auto still = segment.find("still"))
+        stillFixes(segment, *still, from, to, fixes);
+    else
+        givenFixes(required(segment, "fixes"), from, to, fixes);
 }
 
 struct ActionKind {
@@ -205,12 +213,17 @@ struct ActionKind {
     Action::Kind kind;
 };
 constexpr ActionKind kActionKinds[] = {
-    {"tap", Action::Kind::Tap},         {"touch", Action::Kind::Touch},
+    {"tap", Action::Kind::Tap},
+    {"touch", Action::Kind::Touch},
     {"type", Action::Kind::Type},
-    {"key", Action::Kind::Key},         {"paste", Action::Kind::Paste},
-    {"pick", Action::Kind::Pick},       {"cancelPicker", Action::Kind::CancelPicker},
-    {"alert", Action::Kind::Alert},     {"composer", Action::Kind::Composer},
-    {"rotate", Action::Kind::Rotate},   {"screenshot", Action::Kind::Screenshot},
+    {"key", Action::Kind::Key},
+    {"paste", Action::Kind::Paste},
+    {"pick", Action::Kind::Pick},
+    {"cancelPicker", Action::Kind::CancelPicker},
+    {"alert", Action::Kind::Alert},
+    {"composer", Action::Kind::Composer},
+    {"rotate", Action::Kind::Rotate},
+    {"screenshot", Action::Kind::Screenshot},
 };
 
 std::string screenshotName(const JsonValue& value) {
@@ -224,7 +237,8 @@ std::string screenshotName(const JsonValue& value) {
 }
 
 Action action(const JsonValue& node, std::size_t index, device::Nanos duration) {
-    node.onlyKeys({"at", "tap", "touch", "type", "key", "paste", "pick", "cancelPicker", "alert", "composer", "rotate", "screenshot"});
+    node.onlyKeys({"at", "tap", "touch", "type", "key", "paste", "pick", "cancelPicker", "alert", "composer", "rotate",
+                   "screenshot"});
     Action a;
     a.index = index;
     a.place = node.place();
@@ -259,7 +273,10 @@ Action action(const JsonValue& node, std::size_t index, device::Nanos duration) 
             default: a.argument = value->string();
         }
     }
-    if (found != 1) node.fail("needs exactly one action (tap, touch, type, key, paste, pick, cancelPicker, alert, composer, rotate or screenshot)");
+    if (found != 1)
+        node.fail(
+            "needs exactly one action (tap, touch, type, key, paste, pick, cancelPicker, alert, composer, rotate or "
+            "screenshot)");
     return a;
 }
 
@@ -285,8 +302,8 @@ void checkScreenLayouts(const JsonValue& screen, double width, double height) {
         try {
             ui::checkLayoutFits(layout, width, height);
         } catch (const ui::LayoutError& e) {
-            screen.fail("is too small for the screen layout " + layout.stem().string() + " (" + shortNumber(width) + " x " +
-                        shortNumber(height) + " points): " + e.what());
+            screen.fail("is too small for the screen layout " + layout.stem().string() + " (" + shortNumber(width) +
+                        " x " + shortNumber(height) + " points): " + e.what());
         }
     }
 }
@@ -345,7 +362,8 @@ Scenario readScenario(const foundation::JsonDocument& document, const std::files
                 for (const auto& earlier : s.actions)
                     if (earlier.kind == Action::Kind::Screenshot && earlier.argument == a.argument)
                         required(entry, "screenshot")
-                            .fail("has the same name as actions[" + std::to_string(earlier.index) + "], whose picture it would overwrite");
+                            .fail("has the same name as actions[" + std::to_string(earlier.index) +
+                                  "], whose picture it would overwrite");
             s.actions.push_back(std::move(a));
         }
     }
@@ -392,7 +410,8 @@ Scenario loadScenario(const std::filesystem::path& file) {
         char chunk[65536];
         while (std::cin.read(chunk, sizeof chunk) || std::cin.gcount() > 0) {
             text.append(chunk, static_cast<std::size_t>(std::cin.gcount()));
-            if (text.size() > kMaxScenarioBytes) throw ScenarioError("stdin: the scenario is larger than the limit on a scenario file");
+            if (text.size() > kMaxScenarioBytes)
+                throw ScenarioError("stdin: the scenario is larger than the limit on a scenario file");
         }
         if (std::cin.bad()) throw ScenarioError("stdin: cannot read the scenario");
         return parseScenario(std::move(text), "stdin");

@@ -65,7 +65,7 @@ struct Action {
     std::string argument;  // its value (the control, the text, the button ...); empty for cancelPicker
     double x = 0, y = 0;   // a touch's point, in screen points
     device::Nanos at = 0;
-    std::size_t index = 0;  // place in the "actions" list
+    std::size_t index = 0;        // place in the "actions" list
     foundation::TextPlace place;  // of the action's object in the file
 };
 
@@ -94,7 +94,8 @@ struct ValueRange {
 };
 namespace ranges {
 inline constexpr ValueRange kTime{"times and the duration", 0, 7 * 24 * 3600, "s"};
-inline constexpr ValueRange kScreen{"screen width and height (at least what the screen layouts need)", 1, 4096, "points"};
+inline constexpr ValueRange kScreen{"screen width and height (at least what the screen layouts need)", 1, 4096,
+                                    "points"};
 inline constexpr ValueRange kAcceleration{"accelerations (constant, samples, csv, sway amplitude)", -16, 16, "g"};
 inline constexpr ValueRange kNoise{"sway noise", 0, 16, "g"};
 inline constexpr ValueRange kPeriod{"sway period", 0.01, 3600, "s"};
@@ -104,7 +105,8 @@ inline constexpr ValueRange kAccuracy{"location accuracies (-1: invalid)", -1, 1
 inline constexpr ValueRange kEvery{"\"every\" between fixes", 0.001, 3600, "s"};
 inline constexpr ValueRange kBearing{"bearing", -360, 360, "degrees"};
 inline constexpr ValueRange kTouch{"a touch's x and y", 0, 4096, "points"};
-inline constexpr ValueRange kAll[] = {kTime, kScreen, kAcceleration, kNoise, kPeriod, kWalkSpeed, kFixSpeed, kAccuracy, kEvery, kBearing, kTouch};
+inline constexpr ValueRange kAll[] = {kTime,     kScreen,   kAcceleration, kNoise,   kPeriod, kWalkSpeed,
+                                      kFixSpeed, kAccuracy, kEvery,        kBearing, kTouch};
 }  // namespace ranges
 
 // "must be from LOW to HIGH UNIT".

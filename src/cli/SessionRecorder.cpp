@@ -24,13 +24,18 @@ const char* orientationName(int orientation) {
 
 SessionRecorder::SessionRecorder(const LaunchOrigin& origin, double screenWidth, double screenHeight, bool camera,
                                  std::vector<device::Person> addressBook)
-    : origin_(origin), width_(screenWidth), height_(screenHeight), camera_(camera), addressBook_(std::move(addressBook)) {}
+    : origin_(origin),
+      width_(screenWidth),
+      height_(screenHeight),
+      camera_(camera),
+      addressBook_(std::move(addressBook)) {}
 
 void SessionRecorder::sampled(device::Nanos t, const device::Acceleration& a) {
-    if (!samples_.empty() && t <= samples_.back().first) samples_.back().second = a;
-    else samples_.emplace_back(t, a);
+    if (!samples_.empty() && t <= samples_.back().first)
+        samples_.back().second = a;
+    else
+        samples_.emplace_back(t, a);
 }
-
 
 void SessionRecorder::fixed(device::Nanos t, const device::LocationFix& fix) { fixes_.emplace_back(t, fix); }
 
@@ -40,13 +45,16 @@ void SessionRecorder::input(device::Nanos t, const device::InputEvent& event) {
         if (touch->phase == device::Touch::Phase::Began) touchStarts_[touch->id] = {touch->x, touch->y};
         if (touch->phase == device::Touch::Phase::Ended && touchStarts_.count(touch->id)) {
             auto [x, y] = touchStarts_[touch->id];
-            actions_.push_back({t, "touch", nlohmann::json::array({std::round(x * 100) / 100, std::round(y * 100) / 100}).dump()});
+            actions_.push_back(
+                {t, "touch", nlohmann::json::array({std::round(x * 100) / 100, std::round(y * 100) / 100}).dump()});
         }
-        if (touch->phase == device::Touch::Phase::Ended || touch->phase == device::Touch::Phase::Cancelled) touchStarts_.erase(touch->id);
+        if (touch->phase == device::Touch::Phase::Ended || touch->phase == device::Touch::Phase::Cancelled)
+            touchStarts_.erase(touch->id);
     } else if (auto* text = std::get_if<device::Text>(&event)) {
         actions_.push_back({t, "type", nlohmann::json(text->utf8).dump()});
     } else if (auto* key = std::get_if<device::Key>(&event)) {
-        if (key->name == "return" || key->name == "delete") actions_.push_back({t, "key", nlohmann::json(key->name).dump()});
+        if (key->name == "return" || key->name == "delete")
+            actions_.push_back({t, "key", nlohmann::json(key->name).dump()});
     } else if (auto* turn = std::get_if<device::Orientation>(&event)) {
         actions_.push_back({t, "rotate", nlohmann::json(orientationName(turn->orientation)).dump()});
     }
@@ -99,7 +107,9 @@ std::string SessionRecorder::scenario(device::Nanos end) const {
         s["location"].push_back({{"from", 0}, {"to", seconds(last)}, {"fixes", rows}});
     }
     s["actions"] = nlohmann::json::array();
-    for (auto& a : actions_) s["actions"].push_back(nlohmann::ordered_json{{"at", seconds(shifted(a.at))}, {a.key, nlohmann::json::parse(a.text)}});
+    for (auto& a : actions_)
+        s["actions"].push_back(
+            nlohmann::ordered_json{{"at", seconds(shifted(a.at))}, {a.key, nlohmann::json::parse(a.text)}});
     return s.dump(1);
 }
 

@@ -47,7 +47,8 @@ constexpr Nanos kInterruptionCheck = device::kSecond;
 
 std::string lowerExtension(const std::filesystem::path& path) {
     auto ext = path.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return ext;
 }
 
@@ -56,7 +57,8 @@ void makeFolder(const std::filesystem::path& folder, const std::string& what) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (ec || !std::filesystem::is_directory(folder)) {
-        throw ScenarioError(folder.string() + ": cannot make the " + what + " folder" + (ec ? ": " + ec.message() : ""));
+        throw ScenarioError(folder.string() + ": cannot make the " + what + " folder" +
+                            (ec ? ": " + ec.message() : ""));
     }
 }
 
@@ -69,8 +71,7 @@ void checkWritable(const std::filesystem::path& file, const std::string& what) {
     const auto folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
     std::string probe = (folder / ".trelvo-probe-XXXXXX").string();
     const int fd = ::mkstemp(probe.data());
-    if (fd < 0)
-        throw ScenarioError(file.string() + ": cannot write the " + what + " there: " + std::strerror(errno));
+    if (fd < 0) throw ScenarioError(file.string() + ": cannot write the " + what + " there: " + std::strerror(errno));
     ::close(fd);
     ::unlink(probe.c_str());
     if (std::filesystem::exists(file, ec) && ::access(file.c_str(), W_OK) != 0)
@@ -149,7 +150,8 @@ void perform(const Scenario& scenario, const Action& action, const RunOptions& o
                 makeFolder(path.parent_path(), "screenshots");
                 auto image = ui::Compositor::renderScreen(ui::Screen::mainScreen().scale());
                 PendingFile file(path);
-                if (!image || !image->writePNG(file.temporary())) throw std::runtime_error("cannot write the screenshot " + path.string());
+                if (!image || !image->writePNG(file.temporary()))
+                    throw std::runtime_error("cannot write the screenshot " + path.string());
                 file.commit();
                 break;
             }
@@ -175,7 +177,8 @@ void prepareOutputs(const RunOptions& options) {
         throw ScenarioError(options.report.string() + ": a report must be a .png, .svg or .pdf file");
     if (!options.animation.empty() && lowerExtension(options.animation) != ".gif")
         throw ScenarioError(options.animation.string() + ": the animation is written as GIF and must end in .gif");
-    if (!options.stateDir.empty() && std::filesystem::exists(options.stateDir) && !std::filesystem::is_directory(options.stateDir))
+    if (!options.stateDir.empty() && std::filesystem::exists(options.stateDir) &&
+        !std::filesystem::is_directory(options.stateDir))
         throw ScenarioError(options.stateDir.string() + ": the state folder is a file");
     makeFolder(options.screenshots, "screenshots");
     makeFolder(options.animation.parent_path(), "animation");
@@ -198,7 +201,8 @@ RunSummary runScenario(const Scenario& scenario, const RunOptions& options, std:
         const auto skipped = std::count_if(scenario.actions.begin(), scenario.actions.end(),
                                            [](const Action& a) { return a.kind == Action::Kind::Screenshot; });
         if (skipped > 0)
-            std::cerr << scenario.file.string() << ": " << skipped << (skipped == 1 ? " screenshot action is" : " screenshot actions are")
+            std::cerr << scenario.file.string() << ": " << skipped
+                      << (skipped == 1 ? " screenshot action is" : " screenshot actions are")
                       << " skipped: no --screenshots folder was given\n";
     }
     PhoneSession phone(scenario, options);
@@ -211,7 +215,8 @@ RunSummary runScenario(const Scenario& scenario, const RunOptions& options, std:
     if (!scenario.defaults.empty()) {
         auto& store = foundation::UserDefaults::standardUserDefaults();
         for (auto& [key, value] : scenario.defaults) store.setValueForKey(value, key);
-        if (!store.synchronize()) throw std::runtime_error("cannot store the scenario's defaults in " + store.file().string());
+        if (!store.synchronize())
+            throw std::runtime_error("cannot store the scenario's defaults in " + store.file().string());
     }
     if (scenario.camera) device.setCamera(std::make_shared<sim::SimCamera>());
     device.setAddressBook(scenario.addressBook);
@@ -222,7 +227,8 @@ RunSummary runScenario(const Scenario& scenario, const RunOptions& options, std:
     application.launch(std::make_shared<app::AppDelegate>());
     foundation::waitForBackgroundTasks();  // the camera has started before time moves
     auto delegate = std::dynamic_pointer_cast<app::AppDelegate>(application.delegate());
-    if (!delegate || !delegate->viewController()) throw std::runtime_error("the application did not create its main screen");
+    if (!delegate || !delegate->viewController())
+        throw std::runtime_error("the application did not create its main screen");
     const auto& vc = *delegate->viewController();
 
     std::optional<AnimationRecorder> animation;

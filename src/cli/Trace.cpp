@@ -1,7 +1,7 @@
 #include "cli/Trace.h"
 
-#include "app/ViewController.h"
 #include "app/Names.h"
+#include "app/ViewController.h"
 
 namespace cli {
 namespace {
@@ -30,9 +30,9 @@ std::optional<TraceMarker> markerOf(const sim::Entry& e) {
     if (e.event == "alert") return TraceMarker{e.seconds(), Kind::Alert, "alert"};
     if (e.event == "present") {
         static const std::pair<const char*, const char*> names[] = {{app::names::kSetupScreen, "setup screen"},
-                                                                     {app::names::kEmergencyScreen, "emergency screen"},
-                                                                     {"MessageComposer", "message composer"},
-                                                                     {"PeoplePicker", "address book"}};
+                                                                    {app::names::kEmergencyScreen, "emergency screen"},
+                                                                    {"MessageComposer", "message composer"},
+                                                                    {"PeoplePicker", "address book"}};
         auto screen = e.field("screen");
         for (auto& [name, shown] : names)
             if (screen == name) screen = shown;

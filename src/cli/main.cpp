@@ -66,10 +66,11 @@ int main(int argc, char** argv) try {
     app.require_subcommand(1);
     app.set_help_all_flag("--help-all", "Show the help of every command");
     app.set_version_flag("--version", std::string("trelvo ") + TRELVO_VERSION, "Print the version and exit");
-    app.footer("Example:\n  trelvo simulate examples/walk-fail.json --screenshots out/shots --animation out/walk-fail.gif "
-               "--report out/walk-fail.png\nExit status: 0 done, 2 bad input, 1 a failure of the program.\n"
-               "Resources (layouts, images, sounds, fonts) are found next to the program; TRELVO_RESOURCES=DIR "
-               "overrides.");
+    app.footer(
+        "Example:\n  trelvo simulate examples/walk-fail.json --screenshots out/shots --animation out/walk-fail.gif "
+        "--report out/walk-fail.png\nExit status: 0 done, 2 bad input, 1 a failure of the program.\n"
+        "Resources (layouts, images, sounds, fonts) are found next to the program; TRELVO_RESOURCES=DIR "
+        "overrides.");
 
     std::vector<std::filesystem::path> scenarios;
     cli::RunOptions options;
@@ -79,9 +80,11 @@ int main(int argc, char** argv) try {
                                    "scenario's duration; print its journal, then a summary of the test state.");
     sim->add_option("scenarios", scenarios, "Scenario files (JSON); several run in parallel")->required();
     sim->add_flag("--json", options.json, "Print the journal as one JSON object a line instead of text");
-    sim->add_option("--state-dir", stateDir, "The phone's storage folder (settings store); default: a fresh temporary one");
+    sim->add_option("--state-dir", stateDir,
+                    "The phone's storage folder (settings store); default: a fresh temporary one");
     sim->add_option("--screenshots", screenshots, "Folder for the PNGs of the scenario's screenshot actions");
-    sim->add_option("--animation", animation, "Animated GIF of the whole run: 10 frames a second, 3 pixels for 4 points");
+    sim->add_option("--animation", animation,
+                    "Animated GIF of the whole run: 10 frames a second, 3 pixels for 4 points");
     sim->add_option("--report", report, "Plot of the test: .png, .svg or .pdf");
     sim->add_option("--progress-fd", options.progressFd, "Descriptor for progress lines")->group("");
     // Read when help is asked for: the controls come from the layouts.
@@ -89,19 +92,24 @@ int main(int argc, char** argv) try {
 
     cli::DesktopOptions desk;
     std::string screen = "320x480", deskState, sensors, contacts, journal, record;
-    auto* run = app.add_subcommand("run", "Run the application in a window in real time, from launch until the window is closed.");
-    run->add_option("--screen", screen, "The phone's screen in points: 320x480, 390x844 or any WxH")->capture_default_str();
+    auto* run = app.add_subcommand(
+        "run", "Run the application in a window in real time, from launch until the window is closed.");
+    run->add_option("--screen", screen, "The phone's screen in points: 320x480, 390x844 or any WxH")
+        ->capture_default_str();
     run->add_option("--scale", desk.scale, "Pixels a point; default: the largest whole scale that fits the display")
         ->check(CLI::PositiveNumber);
     run->add_option("--state-dir", deskState, "The settings store's folder; default: $XDG_CONFIG_HOME/trelvo");
-    run->add_option("--sensors", sensors,
-                    "A scenario whose accelerometer and location segments are played in real time (its actions are not); "
-                    "default: the keyboard");
+    run->add_option(
+        "--sensors", sensors,
+        "A scenario whose accelerometer and location segments are played in real time (its actions are not); "
+        "default: the keyboard");
     run->add_option("--camera", desk.camera, "The backdrop: the synthetic street, or none")
         ->check(CLI::IsMember({"none", "synthetic"}))
         ->capture_default_str();
-    run->add_option("--contacts", contacts, "The address book, a vCard file; default: $XDG_DATA_HOME/trelvo/contacts.vcf");
-    run->add_option("--journal", journal, "Write the journal of the session (as trelvo simulate prints it, plus every fix)");
+    run->add_option("--contacts", contacts,
+                    "The address book, a vCard file; default: $XDG_DATA_HOME/trelvo/contacts.vcf");
+    run->add_option("--journal", journal,
+                    "Write the journal of the session (as trelvo simulate prints it, plus every fix)");
     run->add_option("--record", record, "Write the session as a scenario that trelvo simulate replays");
     run->add_option("--gpsd", desk.gpsd, "gpsd's address, HOST:PORT; default: localhost:2947 when gpsd listens there");
     run->add_option("--location-permission", desk.locationPermission,

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "app/EnergencyViewController.h"
+#include "app/ScreenFixture.h"
 #include "app/SetupViewController.h"
 #include "platform/ads/BannerView.h"
 #include "platform/foundation/InfoDictionary.h"
-#include "app/ScreenFixture.h"
 
 namespace {
 

@@ -18,8 +18,8 @@ TEST(SignalLevel, RatesTheMeanOfTheTwoAccuracies) {
         int level;
     };
     const Case cases[] = {
-        {11, 11, 11, 4}, {11.5, 11.5, 11.5f, 3}, {30, 30, 30, 2}, {60, 60, 60, 1},
-        {100, 100, 100, 0}, {20, -1, 9.5f, 4}, {65, -1, 32, 2}, {29.9, 30.1, 30, 2},
+        {11, 11, 11, 4},    {11.5, 11.5, 11.5f, 3}, {30, 30, 30, 2}, {60, 60, 60, 1},
+        {100, 100, 100, 0}, {20, -1, 9.5f, 4},      {65, -1, 32, 2}, {29.9, 30.1, 30, 2},
     };
     AppHarness app;
     auto& vc = app.screen();
@@ -86,13 +86,28 @@ TEST_F(Guide, DrawsTheWorkedExampleOnTheFirstTick) {
     const auto green = graphics::Color::greenColor();
     const struct {
         int x, y;
-    } marks[] = {
-        // Both rows of the horizontal marks, just outside the centre and at their outer ends.
-        {144, 226}, {144, 227}, {140, 252}, {140, 253}, {10, 226}, {11, 227}, {174, 226}, {180, 253}, {309, 227},
-        // Both columns of the vertical marks, near the centre and at their upper ends.
-        {146, 220}, {147, 220}, {172, 220}, {173, 210}, {147, 90}, {173, 90},
-    },
-      beyond[] = {{9, 227}, {310, 227}, {140, 225}, {140, 228}, {147, 89}, {173, 89}, {150, 227}, {134, 227}, {147, 228}};
+    } marks[] =
+        {
+            // Both rows of the horizontal marks, just outside the centre and at their outer ends.
+            {144, 226},
+            {144, 227},
+            {140, 252},
+            {140, 253},
+            {10, 226},
+            {11, 227},
+            {174, 226},
+            {180, 253},
+            {309, 227},
+            // Both columns of the vertical marks, near the centre and at their upper ends.
+            {146, 220},
+            {147, 220},
+            {172, 220},
+            {173, 210},
+            {147, 90},
+            {173, 90},
+        },
+      beyond[] = {{9, 227},  {310, 227}, {140, 225}, {140, 228}, {147, 89},
+                  {173, 89}, {150, 227}, {134, 227}, {147, 228}};
     for (const auto& p : marks) expectMark(p.x, p.y, green);
     for (const auto& p : beyond) expectClear(p.x, p.y);
 }
@@ -104,9 +119,9 @@ TEST_F(Guide, ColoursTheMarksBySwayBandAndSwingsTheRoad) {
     };
     auto& vc = app.screen();
     const Case cases[] = {
-        {0, graphics::Color::greenColor()},    {0.07f, graphics::Color::yellowColor()},
+        {0, graphics::Color::greenColor()},      {0.07f, graphics::Color::yellowColor()},
         {-0.1f, graphics::Color::yellowColor()}, {0.12f, graphics::Color::yellowColor()},
-        {-0.13f, graphics::Color::redColor()},  {0.5f, graphics::Color::redColor()},
+        {-0.13f, graphics::Color::redColor()},   {0.5f, graphics::Color::redColor()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sway);
@@ -150,7 +165,8 @@ TEST_F(Guide, WrapsThePhaseByTheDashPeriodWithoutChangingTheDashes) {
     ASSERT_EQ(wrapped->pixelWidth(), unwrapped->pixelWidth());
     bool same = true;
     for (int y = 0; y < wrapped->pixelHeight() && same; ++y)
-        for (int x = 0; x < wrapped->pixelWidth() && same; ++x) same = wrapped->pixelAt(x, y) == unwrapped->pixelAt(x, y);
+        for (int x = 0; x < wrapped->pixelWidth() && same; ++x)
+            same = wrapped->pixelAt(x, y) == unwrapped->pixelAt(x, y);
     EXPECT_TRUE(same) << "phases 15 apart draw the same dashes";
 
     // A phase that had grown unwrapped to 2^23 (2^24 ticks, about a week) could no longer take the half point.

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/EnergencyViewController.h"
-#include "platform/ui/ActivityIndicatorView.h"
 #include "app/ScreenFixture.h"
+#include "platform/ui/ActivityIndicatorView.h"
 
 using app::EnergencyViewController;
 
@@ -64,9 +64,10 @@ TEST_F(EmergencyScreenTest, TheNumberReachesThePhoneServiceAsOneEncodedURL) {
         const char* contact;
         const char* url;
     };
-    for (const Case& c : {Case{"555 0123", "tel://555%200123"}, Case{"+1 (555) 555-0123", "tel://+1%20(555)%20555-0123"},
-                          Case{"*31#5550123", "tel://*31%235550123"}, Case{"555;rm -rf", "tel://555%3B%72%6D%20-%72%66"}, Case{"123/456", "tel://123%2F456"},
-                          Case{"", "tel://"}}) {
+    for (const Case& c :
+         {Case{"555 0123", "tel://555%200123"}, Case{"+1 (555) 555-0123", "tel://+1%20(555)%20555-0123"},
+          Case{"*31#5550123", "tel://*31%235550123"}, Case{"555;rm -rf", "tel://555%3B%72%6D%20-%72%66"},
+          Case{"123/456", "tel://123%2F456"}, Case{"", "tel://"}}) {
         SCOPED_TRACE(c.contact);
         auto screen = openEmergency(c.contact, "msg");
         user.tap("callNumber");
@@ -211,7 +212,8 @@ TEST_F(EmergencyScreenTest, AMessageTappedJustBeforeClosingShowsNoComposerOverTh
 
 TEST_F(EmergencyScreenTest, OnlyUprightPortraitIsAccepted) {
     auto screen = openEmergency("5550123", "msg");
-    for (int orientation : {1, 2, 3, 4}) EXPECT_EQ(screen->shouldAutorotateToInterfaceOrientation(orientation), orientation == 1);
+    for (int orientation : {1, 2, 3, 4})
+        EXPECT_EQ(screen->shouldAutorotateToInterfaceOrientation(orientation), orientation == 1);
     user.rotate("landscapeLeft");
     EXPECT_EQ(ui::Application::sharedApplication().interfaceOrientation(), ui::kInterfaceOrientationPortrait);
 }

@@ -27,7 +27,9 @@ struct Scene {
     std::function<void(AppHarness&)> stage;
 };
 
-void PrintTo(const Scene& scene, std::ostream* out) { *out << scene.name << " at " << scene.width << "x" << scene.height; }
+void PrintTo(const Scene& scene, std::ostream* out) {
+    *out << scene.name << " at " << scene.width << "x" << scene.height;
+}
 
 // The harness stores a contact, so the setup screen opens only when a scene asks for it.
 std::unique_ptr<AppHarness> launchWithStreetCamera(const Scene& scene) {

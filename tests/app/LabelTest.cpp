@@ -1,10 +1,11 @@
 // The announcement label: a fitted word at the centre that doubles and fades over one second, then goes.
+#include "platform/ui/Label.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "platform/graphics/Font.h"
-#include "platform/ui/Label.h"
 #include "support/AppHarness.h"
 
 using device::fromSeconds;
@@ -18,7 +19,8 @@ protected:
     std::vector<std::shared_ptr<ui::Label>> labels() {
         std::vector<std::shared_ptr<ui::Label>> out;
         for (const auto& child : vc.view()->subviews())
-            if (auto label = std::dynamic_pointer_cast<ui::Label>(child); label && label->layer().zPosition() == 1000) out.push_back(label);
+            if (auto label = std::dynamic_pointer_cast<ui::Label>(child); label && label->layer().zPosition() == 1000)
+                out.push_back(label);
         return out;
     }
     AppHarness app;
@@ -78,7 +80,9 @@ TEST_F(Announcement, OverlappingWordsEachLiveTheirOwnSecondTheLaterOnTop) {
     EXPECT_EQ(both[0]->text(), "3");
     EXPECT_EQ(both[1]->text(), "2");
     const auto order = vc.view()->layer().sublayersInDrawingOrder();
-    const auto drawn = [&](const std::shared_ptr<ui::Label>& l) { return std::find(order.begin(), order.end(), l->layerPointer()); };
+    const auto drawn = [&](const std::shared_ptr<ui::Label>& l) {
+        return std::find(order.begin(), order.end(), l->layerPointer());
+    };
     EXPECT_LT(drawn(both[0]), drawn(both[1]));
     EXPECT_EQ(drawn(both[1]) + 1, order.end()) << "in front of everything";
 

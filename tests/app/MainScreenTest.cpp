@@ -98,8 +98,8 @@ TEST(Launch, StacksTheViewsAndLetsTapsThroughTheGuideToTheButtons) {
     AppHarness app;
     auto& vc = app.screen();
     const std::pair<std::shared_ptr<ui::View>, float> stacking[] = {
-        {vc.bg, 1}, {vc.cross, 2}, {vc.dash, 3}, {vc.speedLbl, 4}, {vc.distanceLbl, 5}, {bannerOf(vc), 6},
-        {vc.startBtn, 7}, {vc.setupBtn, 8}, {vc.sttLbl, 9}, {vc.level, 10}, {vc.emergency, 0},
+        {vc.bg, 1},       {vc.cross, 2},    {vc.dash, 3},   {vc.speedLbl, 4}, {vc.distanceLbl, 5}, {bannerOf(vc), 6},
+        {vc.startBtn, 7}, {vc.setupBtn, 8}, {vc.sttLbl, 9}, {vc.level, 10},   {vc.emergency, 0},
     };
     for (const auto& [view, z] : stacking) {
         ASSERT_TRUE(view);
@@ -111,7 +111,8 @@ TEST(Launch, StacksTheViewsAndLetsTapsThroughTheGuideToTheButtons) {
     EXPECT_GT(childIndex(vc, vc.bg), childIndex(vc, vc.startBtn));
     app.runUntil(1.0);
     const auto b = vc.startBtn->bounds();
-    EXPECT_EQ(ui::Application::sharedApplication().tap(vc.startBtn->convertPointToWindow({b.midX(), b.midY()})), vc.startBtn);
+    EXPECT_EQ(ui::Application::sharedApplication().tap(vc.startBtn->convertPointToWindow({b.midX(), b.midY()})),
+              vc.startBtn);
     EXPECT_TRUE(vc.isRuning);
     EXPECT_EQ(app.journal().last("announce")->field("text"), "3");
 }
@@ -188,7 +189,9 @@ TEST(Orientation, OnlyUprightPortraitIsAccepted) {
     AppHarness app;
     auto& vc = app.screen();
     for (int orientation = 1; orientation <= 4; ++orientation)
-        EXPECT_EQ(vc.shouldAutorotateToInterfaceOrientation(orientation), orientation == ui::kInterfaceOrientationPortrait) << orientation;
+        EXPECT_EQ(vc.shouldAutorotateToInterfaceOrientation(orientation),
+                  orientation == ui::kInterfaceOrientationPortrait)
+            << orientation;
     app.user().rotate("landscapeLeft");
     EXPECT_EQ(ui::Application::sharedApplication().interfaceOrientation(), ui::kInterfaceOrientationPortrait);
 }
@@ -223,8 +226,11 @@ TEST(Camera, ShowsThePictureAboveTheUnraisedViewsAndBeneathTheGuide) {
     EXPECT_EQ(vc.captureSession->inputs().size(), 1u);
 
     const auto order = vc.view()->layer().sublayersInDrawingOrder();
-    const auto drawn = [&](const std::shared_ptr<ui::Layer>& l) { return std::find(order.begin(), order.end(), l) - order.begin(); };
-    EXPECT_LT(drawn(vc.emergency->layerPointer()), drawn(vc.captureLayer)) << "a view left at 0 lies beneath the picture";
+    const auto drawn = [&](const std::shared_ptr<ui::Layer>& l) {
+        return std::find(order.begin(), order.end(), l) - order.begin();
+    };
+    EXPECT_LT(drawn(vc.emergency->layerPointer()), drawn(vc.captureLayer))
+        << "a view left at 0 lies beneath the picture";
     EXPECT_LT(drawn(vc.captureLayer), drawn(vc.bg->layerPointer()));
 
     foundation::waitForBackgroundTasks();

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "platform/messaging/MessageComposeViewController.h"
 #include "app/ScreenFixture.h"
+#include "platform/messaging/MessageComposeViewController.h"
 
 using messaging::MessageComposeViewController;
 

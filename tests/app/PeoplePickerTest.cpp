@@ -2,9 +2,9 @@
 
 #include <vector>
 
+#include "app/ScreenFixture.h"
 #include "platform/contacts/PeopleListView.h"
 #include "platform/contacts/PeoplePickerNavigationController.h"
-#include "app/ScreenFixture.h"
 
 using contacts::PeoplePickerNavigationController;
 using contacts::RecordRef;
@@ -102,7 +102,8 @@ TEST_F(PeoplePickerTest, ScrollingStaysWithinTheListAndDrawsOnlyTheRowsInView) {
     EXPECT_EQ(picker->scrollOffset(), 10'000 * contacts::PeopleListView::kRowHeight - list->bounds().height());
     const auto [first, end] = list->visibleRows();
     EXPECT_EQ(end, 10'000u);
-    EXPECT_LE(end - first, static_cast<std::size_t>(list->bounds().height() / contacts::PeopleListView::kRowHeight) + 2);
+    EXPECT_LE(end - first,
+              static_cast<std::size_t>(list->bounds().height() / contacts::PeopleListView::kRowHeight) + 2);
 }
 
 TEST_F(PeoplePickerTest, UnknownNamesPickNobodyAndCancelGoesToTheDelegate) {

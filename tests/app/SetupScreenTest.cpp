@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "app/ScreenFixture.h"
 #include "app/SetupViewController.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/LayoutLoader.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
-#include "app/ScreenFixture.h"
 
 using app::SetupViewController;
 using foundation::UserDefaults;
@@ -135,8 +135,8 @@ TEST(DigitExtraction, KeepsEveryAsciiDigitInOrderAndNothingElse) {
         std::string number, digits;
     };
     for (const Case& c : {Case{"+1 (555) 555-0123", "15555550123"}, Case{"555-CALL", "555"},
-                          Case{"555 0199 ext. 12", "555019912"}, Case{"N/A", ""}, Case{"", ""},
-                          Case{"  \t0 1\n", "01"}, Case{"\xD9\xA3\xD9\xA4 5", "5"},  // Arabic-Indic digits are dropped
+                          Case{"555 0199 ext. 12", "555019912"}, Case{"N/A", ""}, Case{"", ""}, Case{"  \t0 1\n", "01"},
+                          Case{"\xD9\xA3\xD9\xA4 5", "5"},  // Arabic-Indic digits are dropped
                           Case{"555.0199/7", "55501997"}}) {
         EXPECT_EQ(app::extractDigits(c.number), c.digits) << c.number;
     }
@@ -217,7 +217,8 @@ TEST_F(SetupScreenTest, ALateCallbackFromAPickerNoLongerShownLeavesTheScreenUp) 
     user.cancelPicker();
     settle();
     picker->cancel();
-    EXPECT_FALSE(setup->peoplePickerNavigationControllerShouldContinueAfterSelectingPerson(*picker, picker->people()[0]));
+    EXPECT_FALSE(
+        setup->peoplePickerNavigationControllerShouldContinueAfterSelectingPerson(*picker, picker->people()[0]));
     EXPECT_FALSE(setup->peoplePickerNavigationControllerShouldContinueAfterSelectingPersonPropertyIdentifier(
         *picker, picker->people()[0], contacts::kABPersonPhoneProperty, 0));
     settle();
@@ -296,11 +297,13 @@ TEST_F(SetupScreenTest, ASecondDoneInTheHalfSecondSavesAgainAndDismissesOnce) {
 
 TEST_F(SetupScreenTest, TheEditorsGetRoundedBordersAndOnlyPortraitIsAccepted) {
     auto setup = openSetup();
-    for (ui::View* editor : {static_cast<ui::View*>(setup->contact.get()), static_cast<ui::View*>(setup->message.get())}) {
+    for (ui::View* editor :
+         {static_cast<ui::View*>(setup->contact.get()), static_cast<ui::View*>(setup->message.get())}) {
         EXPECT_EQ(editor->layer().cornerRadius(), 8.0f);
         EXPECT_EQ(editor->layer().borderWidth(), 2.0f);
     }
-    for (int orientation : {1, 2, 3, 4}) EXPECT_EQ(setup->shouldAutorotateToInterfaceOrientation(orientation), orientation == 1);
+    for (int orientation : {1, 2, 3, 4})
+        EXPECT_EQ(setup->shouldAutorotateToInterfaceOrientation(orientation), orientation == 1);
 }
 
 }  // namespace

@@ -96,7 +96,8 @@ TEST(Verdict, PassesFromAnAverageOfExactlyTwoPointNine) {
         }
         EXPECT_FALSE(vc.isRuning);
         EXPECT_EQ(vc.count, static_cast<int>(sways.size()));
-        EXPECT_EQ(app.entries("alert", "message", "Great!\nIt's seems that you are not drunk.").size(), c.passes ? 1u : 0u);
+        EXPECT_EQ(app.entries("alert", "message", "Great!\nIt's seems that you are not drunk.").size(),
+                  c.passes ? 1u : 0u);
         EXPECT_EQ(app.entries("sound", "name", "sirenSound").size(), c.passes ? 0u : 1u);
     }
 }

@@ -1,6 +1,7 @@
 // The `trelvo simulate` command: its outputs, its exit statuses and messages for bad input, the state
 // folder, and several scenarios run together.
 #include <gtest/gtest.h>
+
 #include <signal.h>
 
 #include <nlohmann/json.hpp>
@@ -22,8 +23,9 @@ std::pair<int, int> pngSize(const fs::path& path) {
     const auto bytes = readAll(path);
     if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
     auto be32 = [&](std::size_t at) {
-        return static_cast<int>(static_cast<unsigned char>(bytes[at]) << 24 | static_cast<unsigned char>(bytes[at + 1]) << 16 |
-                                static_cast<unsigned char>(bytes[at + 2]) << 8 | static_cast<unsigned char>(bytes[at + 3]));
+        return static_cast<int>(
+            static_cast<unsigned char>(bytes[at]) << 24 | static_cast<unsigned char>(bytes[at + 1]) << 16 |
+            static_cast<unsigned char>(bytes[at + 2]) << 8 | static_cast<unsigned char>(bytes[at + 3]));
     };
     return {be32(16), be32(20)};
 }
@@ -83,7 +85,8 @@ TEST(CommandTest, ADashReadsTheScenarioFromStandardInput) {
     const auto rejected = runTrelvo({"simulate", "-"}, {}, bad);
     EXPECT_EQ(rejected.status, 2);
     EXPECT_EQ(rejected.err.substr(0, 11), "stdin:1:16:") << rejected.err;
-    EXPECT_EQ(runTrelvo({"simulate", "-", scenario.string()}, {}, scenario).status, 2) << "standard input holds one scenario";
+    EXPECT_EQ(runTrelvo({"simulate", "-", scenario.string()}, {}, scenario).status, 2)
+        << "standard input holds one scenario";
 }
 
 // Every output is checked before launch: a path that cannot be written is bad input, found at once
@@ -112,7 +115,8 @@ TEST(CommandTest, OutputsThatCannotBeWrittenAreRejectedBeforeLaunch) {
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.out, "") << "rejected before launch";
         const std::string message = *c.message ? c.message : ": the report file is a folder; give a file name";
-        const auto expected = (std::string(c.flag) == "--report" && *c.message ? path.parent_path() : path).string() + message;
+        const auto expected =
+            (std::string(c.flag) == "--report" && *c.message ? path.parent_path() : path).string() + message;
         EXPECT_EQ(run.err.substr(0, expected.size()), expected) << run.err;
     }
 }
@@ -190,25 +194,57 @@ TEST(CommandTest, RejectsBadInputWithStatusTwoAndTheFileAndPlace) {
         const char* message;            // stderr after "<scenario path>"; ":" starts a place
         bool beforeLaunch;
     };
-    const std::string deep = "{\"duration\": 4, \"description\": " + std::string(30'000, '[') + std::string(30'000, ']') + "}";
+    const std::string deep =
+        "{\"duration\": 4, \"description\": " + std::string(30'000, '[') + std::string(30'000, ']') + "}";
     const Case cases[] = {
         {"syntax", "{\"duration\": 4,,}", {}, ":1:16: unexpected ','; expected a member name in double quotes", true},
-        {"unknown", "{\"duration\": 4, \"screen\": [320, 480], \"sound\": true}", {}, ":1:39: unknown key \"sound\" in the scenario", true},
-        {"type", "{\"duration\": 4, \"camera\": \"yes\"}", {}, ":1:27: camera: must be true or false, not the string \"yes\"", true},
-        {"order", "{\"duration\": 4, \"actions\": [{\"at\": 2, \"tap\": \"startBtn\"}, {\"at\": 1, \"tap\": \"setupBtn\"}]}", {},
-         ":1:66: actions[1].at: comes before the action before it (times out of order)", true},
-        {"csv", "{\"duration\": 4, \"accelerometer\": [{\"from\": 0, \"to\": 4, \"csv\": \"gone.csv\"}]}", {},
-         ":1:63: accelerometer[0].csv: names a file that cannot be read: ", true},
+        {"unknown",
+         "{\"duration\": 4, \"screen\": [320, 480], \"sound\": true}",
+         {},
+         ":1:39: unknown key \"sound\" in the scenario",
+         true},
+        {"type",
+         "{\"duration\": 4, \"camera\": \"yes\"}",
+         {},
+         ":1:27: camera: must be true or false, not the string \"yes\"",
+         true},
+        {"order",
+         "{\"duration\": 4, \"actions\": [{\"at\": 2, \"tap\": \"startBtn\"}, {\"at\": 1, \"tap\": \"setupBtn\"}]}",
+         {},
+         ":1:66: actions[1].at: comes before the action before it (times out of order)",
+         true},
+        {"csv",
+         "{\"duration\": 4, \"accelerometer\": [{\"from\": 0, \"to\": 4, \"csv\": \"gone.csv\"}]}",
+         {},
+         ":1:63: accelerometer[0].csv: names a file that cannot be read: ",
+         true},
         {"report", "{\"duration\": 4}", {"--report", "r.jpg"}, "", true},
-        {"tap", "{\"duration\": 4, \"defaults\": {\"contact\": \"1\"},\n \"actions\": [{\"at\": 1, \"tap\": \"callNumber\"}]}", {},
+        {"tap",
+         "{\"duration\": 4, \"defaults\": {\"contact\": \"1\"},\n \"actions\": [{\"at\": 1, \"tap\": \"callNumber\"}]}",
+         {},
          ":2:14: actions[0] (\"tap\": \"callNumber\") at 1.000 s: no control \"callNumber\" on the front screen "
-         "(ViewController; its controls: startBtn, start, setupBtn, setup)", false},
-        {"keyboard", "{\"duration\": 4, \"actions\": [{\"at\": 1.5, \"type\": \"555\"}]}", {},
-         ":1:29: actions[0] (\"type\": \"555\") at 1.500 s: nothing has the keyboard", false},
-        {"alert", "{\"duration\": 4, \"actions\": [{\"at\": 0, \"alert\": \"Close\"}]}", {},
-         ":1:29: actions[0] (\"alert\": \"Close\") at 0.000 s: no alert to close", false},
-        {"huge", "{\"duration\": 4, \"screen\": [320, 1e400]}", {}, ":1:33: screen[1]: 1e400 is beyond the range of a number", true},
-        {"narrow", "{\"duration\": 4, \"screen\": [90, 480]}", {}, ":1:27: screen: is too small for the screen layout ViewController", true},
+         "(ViewController; its controls: startBtn, start, setupBtn, setup)",
+         false},
+        {"keyboard",
+         "{\"duration\": 4, \"actions\": [{\"at\": 1.5, \"type\": \"555\"}]}",
+         {},
+         ":1:29: actions[0] (\"type\": \"555\") at 1.500 s: nothing has the keyboard",
+         false},
+        {"alert",
+         "{\"duration\": 4, \"actions\": [{\"at\": 0, \"alert\": \"Close\"}]}",
+         {},
+         ":1:29: actions[0] (\"alert\": \"Close\") at 0.000 s: no alert to close",
+         false},
+        {"huge",
+         "{\"duration\": 4, \"screen\": [320, 1e400]}",
+         {},
+         ":1:33: screen[1]: 1e400 is beyond the range of a number",
+         true},
+        {"narrow",
+         "{\"duration\": 4, \"screen\": [90, 480]}",
+         {},
+         ":1:27: screen: is too small for the screen layout ViewController",
+         true},
         {"deep", deep.c_str(), {}, ":1:287: description", true},
     };
     for (const auto& c : cases) {
@@ -218,8 +254,9 @@ TEST(CommandTest, RejectsBadInputWithStatusTwoAndTheFileAndPlace) {
         for (auto& a : c.args) args.push_back(a == "r.jpg" ? (dir / a).string() : a);
         const auto run = runTrelvo(args);
         EXPECT_EQ(run.status, 2) << c.name;
-        const std::string expectedStart = std::string(c.name) == "report" ? (dir / "r.jpg").string() + ": a report must be"
-                                                                          : scenario.string() + c.message;
+        const std::string expectedStart = std::string(c.name) == "report"
+                                              ? (dir / "r.jpg").string() + ": a report must be"
+                                              : scenario.string() + c.message;
         EXPECT_EQ(run.err.substr(0, expectedStart.size()), expectedStart) << c.name;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << c.name << ": " << run.err;
         if (c.beforeLaunch) {
@@ -232,7 +269,8 @@ TEST(CommandTest, RejectsBadInputWithStatusTwoAndTheFileAndPlace) {
 TEST(CommandTest, ARejectedRunLeavesAnExistingStateFolderUntouched) {
     ScratchFolder dir;
     fs::create_directories(dir / "state");
-    const auto scenario = dir.write("bad.json", "{\"duration\": 4, \"defaults\": {\"contact\": \"1\", \"colour\": \"red\"}}");
+    const auto scenario =
+        dir.write("bad.json", "{\"duration\": 4, \"defaults\": {\"contact\": \"1\", \"colour\": \"red\"}}");
     const auto run = runTrelvo({"simulate", scenario.string(), "--state-dir", (dir / "state").string()});
     EXPECT_EQ(run.status, 2);
     EXPECT_TRUE(fs::is_empty(dir / "state"));
@@ -267,12 +305,14 @@ TEST(CommandTest, AFailureOfTheProgramItselfExitsWithOne) {
 TEST(CommandTest, HelpDescribesTheCommandAndTheScenarioFormat) {
     const auto run = runTrelvo({"simulate", "--help"});
     EXPECT_EQ(run.status, 0);
-    for (const char* words : {"--json", "--state-dir", "--screenshots", "--animation", "--report", "\"accelerometer\"", "\"actions\"",
-                              "walking speed: 0 to 15 m/s", "accelerations (constant, samples, csv, sway amplitude): -16 to 16 g"})
+    for (const char* words :
+         {"--json", "--state-dir", "--screenshots", "--animation", "--report", "\"accelerometer\"", "\"actions\"",
+          "walking speed: 0 to 15 m/s", "accelerations (constant, samples, csv, sway amplitude): -16 to 16 g"})
         EXPECT_NE(run.out.find(words), std::string::npos) << words;
     EXPECT_EQ(runTrelvo({"simulate", "a.json", "--no-such-flag"}).status, 2);
     // The controls each screen offers, as the layouts give them.
-    for (const char* line : {"  ViewController: startBtn, start, setupBtn, setup\n", "  SetupViewController: message, contact, addContact, done\n",
+    for (const char* line : {"  ViewController: startBtn, start, setupBtn, setup\n",
+                             "  SetupViewController: message, contact, addContact, done\n",
                              "  EnergencyViewController: callNumber, sendSMS, closeEmergency\n"})
         EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
 }
@@ -307,9 +347,11 @@ TEST(CommandTest, OneBadScenarioAmongSeveralGivesStatusTwoAndTheOthersStillRun) 
 
     // "...json" would name its outputs "..": its state would land beside the state folder.
     const auto dots = dir.write("...json", "{\"duration\": 4}");
-    const auto escaped = runTrelvo({"simulate", dots.string(), example("walk-pass"), "--state-dir", (dir / "state").string()});
+    const auto escaped =
+        runTrelvo({"simulate", dots.string(), example("walk-pass"), "--state-dir", (dir / "state").string()});
     EXPECT_EQ(escaped.status, 2);
-    EXPECT_EQ(escaped.err.rfind(dots.string() + ": a scenario run with others needs a name of its own", 0), 0u) << escaped.err;
+    EXPECT_EQ(escaped.err.rfind(dots.string() + ": a scenario run with others needs a name of its own", 0), 0u)
+        << escaped.err;
     EXPECT_FALSE(fs::exists(dir / "user-defaults.json"));
 }
 
@@ -328,7 +370,9 @@ TEST(CommandTest, SettingsAndBatchJournalsAreTheUsersAlone) {
     ASSERT_EQ(batch.status, 0) << batch.err;
     for (const char* name : {"first-launch", "walk-pass"}) {
         EXPECT_EQ(mode(dir / "many" / name), fs::perms::owner_all) << name;
-        EXPECT_EQ(mode(dir / "out" / (std::string(name) + ".journal.txt")), fs::perms::owner_read | fs::perms::owner_write) << name;
+        EXPECT_EQ(mode(dir / "out" / (std::string(name) + ".journal.txt")),
+                  fs::perms::owner_read | fs::perms::owner_write)
+            << name;
     }
 }
 

@@ -57,8 +57,9 @@ TEST_P(ExamplesTest, JournalTellsTheStory) {
     ASSERT_EQ(run.status, 0) << run.err;
     // Nothing on stderr but the one note on screenshot actions skipped without a folder.
     const auto note = example(c.name) + ": ";
-    EXPECT_TRUE(run.err.empty() || (run.err.rfind(note, 0) == 0 && run.err.find("skipped: no --screenshots folder") != std::string::npos &&
-                                    std::count(run.err.begin(), run.err.end(), '\n') == 1))
+    EXPECT_TRUE(run.err.empty() ||
+                (run.err.rfind(note, 0) == 0 && run.err.find("skipped: no --screenshots folder") != std::string::npos &&
+                 std::count(run.err.begin(), run.err.end(), '\n') == 1))
         << run.err;
     const auto journal = journalOf(run);
     ASSERT_FALSE(journal.empty());
@@ -113,7 +114,11 @@ INSTANTIATE_TEST_SUITE_P(
                      {5.0, "announce", {{"text", "1"}}},
                      {6.0, "announce", {{"text", "GO"}}},
                      {6.04, "readouts"},
-                     {21.0, "alert", {{"title", "Trelvo Test"}, {"message", "Great!\nIt's seems that you are not drunk."}, {"buttons", {"Close"}}}}},
+                     {21.0,
+                      "alert",
+                      {{"title", "Trelvo Test"},
+                       {"message", "Great!\nIt's seems that you are not drunk."},
+                       {"buttons", {"Close"}}}}},
                     true},
         ExampleCase{"walk-fail",
                     {{23.0, "sound", {{"name", "sirenSound"}}},
@@ -129,15 +134,22 @@ INSTANTIATE_TEST_SUITE_P(
                      {25.5, "openURL", {{"url", "tel://5550123"}}},
                      {26.5, "dismiss", {{"screen", "EnergencyViewController"}}}},
                     false},
-        ExampleCase{"weak-signal",
-                    {{3.0, "alert", {{"title", "Trelvo Test can not start"}, {"message", "Weak GPS Signal...\nPlease use it outdoors."}}},
-                     {7.0, "announce", {{"text", "3"}}},
-                     {16.04, "alert", {{"title", "Trelvo Test"}, {"message", "Weak GPS Signal...\nPlease use this App outdoors."}}}},
-                    true},
+        ExampleCase{
+            "weak-signal",
+            {{3.0,
+              "alert",
+              {{"title", "Trelvo Test can not start"}, {"message", "Weak GPS Signal...\nPlease use it outdoors."}}},
+             {7.0, "announce", {{"text", "3"}}},
+             {16.04,
+              "alert",
+              {{"title", "Trelvo Test"}, {"message", "Weak GPS Signal...\nPlease use this App outdoors."}}}},
+            true},
         ExampleCase{"standing-still",
                     {{8.0, "orientation", {{"device", "landscapeLeft"}, {"interface", "portrait"}}},
                      {15.04, "announce", {{"text", "WALK"}}},
-                     {25.04, "alert", {{"title", "Trelvo Test Failed"}, {"message", "You are not walking!\nPlease start over."}}},
+                     {25.04,
+                      "alert",
+                      {{"title", "Trelvo Test Failed"}, {"message", "You are not walking!\nPlease start over."}}},
                      {28.0, "summary", {{"count", 501}, {"distance", 0}, {"speed", 0}}}},
                     true}),
     [](const auto& test) {
@@ -175,7 +187,8 @@ TEST(ExamplesText, TheTextJournalShowsTheSameEntriesAsTheJson) {
                   std::string(time) + "  " + journal[i]["event"].get<std::string>())
             << lines[i];
     }
-    EXPECT_NE(text.out.find("  composer  title=\"Emergency SMS\"  recipients=[\"5550123\"]  body=" + kMessage.dump()), std::string::npos);
+    EXPECT_NE(text.out.find("  composer  title=\"Emergency SMS\"  recipients=[\"5550123\"]  body=" + kMessage.dump()),
+              std::string::npos);
     EXPECT_NE(text.out.find("  summary  count=425  score="), std::string::npos);
 }
 

@@ -14,7 +14,7 @@ namespace testing_support {
 
 struct DecodedGif {
     int width = 0, height = 0;
-    int loopCount = -1;  // from the NETSCAPE2.0 extension; -1 when absent
+    int loopCount = -1;                  // from the NETSCAPE2.0 extension; -1 when absent
     std::vector<std::uint32_t> palette;  // 0xRRGGBB
     struct Frame {
         std::vector<std::uint32_t> canvas;  // 0xRRGGBB per pixel after this frame
@@ -24,7 +24,8 @@ struct DecodedGif {
     std::vector<Frame> frames;
 };
 
-inline std::vector<std::uint8_t> lzwDecode(const std::vector<std::uint8_t>& data, int minCodeSize, std::size_t expected) {
+inline std::vector<std::uint8_t> lzwDecode(const std::vector<std::uint8_t>& data, int minCodeSize,
+                                           std::size_t expected) {
     const int clear = 1 << minCodeSize, end = clear + 1;
     std::vector<std::vector<std::uint8_t>> table;
     auto resetTable = [&] {
@@ -73,7 +74,9 @@ inline std::vector<std::uint8_t> lzwDecode(const std::vector<std::uint8_t>& data
         previous = code;
         if (static_cast<int>(table.size()) == (1 << codeSize) && codeSize < 12) ++codeSize;
     }
-    if (out.size() != expected) throw std::runtime_error("LZW data gives " + std::to_string(out.size()) + " pixels, not " + std::to_string(expected));
+    if (out.size() != expected)
+        throw std::runtime_error("LZW data gives " + std::to_string(out.size()) + " pixels, not " +
+                                 std::to_string(expected));
     return out;
 }
 
@@ -98,7 +101,8 @@ inline DecodedGif decodeGif(const std::string& path) {
         std::vector<std::uint8_t> data;
         for (int n = byte(); n != 0; n = byte()) {
             need(static_cast<std::size_t>(n));
-            data.insert(data.end(), b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at) + n);
+            data.insert(data.end(), b.begin() + static_cast<std::ptrdiff_t>(at),
+                        b.begin() + static_cast<std::ptrdiff_t>(at) + n);
             at += static_cast<std::size_t>(n);
         }
         return data;
@@ -131,7 +135,8 @@ inline DecodedGif decodeGif(const std::string& path) {
             if (label == 0xF9 && data.size() == 4) {
                 delay = data[1] | data[2] << 8;
                 transparent = (data[0] & 1) ? data[3] : -1;
-            } else if (label == 0xFF && data.size() == 14 && std::string(data.begin(), data.begin() + 11) == "NETSCAPE2.0") {
+            } else if (label == 0xFF && data.size() == 14 &&
+                       std::string(data.begin(), data.begin() + 11) == "NETSCAPE2.0") {
                 gif.loopCount = data[12] | data[13] << 8;
             }
             continue;
@@ -151,7 +156,8 @@ inline DecodedGif decodeGif(const std::string& path) {
             for (int x = 0; x < frame.width; ++x) {
                 const int index = indices[static_cast<std::size_t>(y * frame.width + x)];
                 if (index == transparent) continue;
-                canvas[static_cast<std::size_t>((frame.top + y) * gif.width + frame.left + x)] = gif.palette.at(static_cast<std::size_t>(index));
+                canvas[static_cast<std::size_t>((frame.top + y) * gif.width + frame.left + x)] =
+                    gif.palette.at(static_cast<std::size_t>(index));
             }
         frame.canvas = canvas;
         frame.delay = delay;

@@ -1,12 +1,14 @@
 // The animated GIF writer, read back by an independent decoder: pictures, timing, partial frames.
+#include "cli/GifWriter.h"
+
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <filesystem>
 #include <random>
-#include <unistd.h>
 
 #include "cli/GifDecoder.h"
-#include "cli/GifWriter.h"
 
 namespace {
 
@@ -34,7 +36,8 @@ Picture noise(int width, int height, unsigned seed) {
 
 class GifWriterTest : public ::testing::Test {
 protected:
-    std::filesystem::path path = std::filesystem::temp_directory_path() / ("trelvo-gif-" + std::to_string(::getpid()) + ".gif");
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("trelvo-gif-" + std::to_string(::getpid()) + ".gif");
     void TearDown() override { std::filesystem::remove(path); }
 };
 
@@ -104,7 +107,8 @@ TEST_F(GifWriterTest, SmoothColoursStayWithinOnePaletteStep) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const std::uint32_t v = static_cast<std::uint32_t>(x * 4), w = static_cast<std::uint32_t>(y * 16);
-            pixels[static_cast<std::size_t>(y * stride / 4 + x)] = 0xFF000000u | v << 16 | (y < 8 ? v : w) << 8 | (255 - v);
+            pixels[static_cast<std::size_t>(y * stride / 4 + x)] =
+                0xFF000000u | v << 16 | (y < 8 ? v : w) << 8 | (255 - v);
         }
     {
         GifWriter gif(path, width, height);
@@ -162,7 +166,8 @@ TEST_F(GifWriterTest, AStillAfterATransitionShowsTheNewPictureWithoutGhosts) {
         for (std::size_t i = 0; i < p.pixels.size(); ++i) {
             std::uint32_t out = 0;
             for (int shift : {16, 8, 0}) {
-                const int a = static_cast<int>((before.pixels[i] >> shift) & 0xFF), b = static_cast<int>((after.pixels[i] >> shift) & 0xFF);
+                const int a = static_cast<int>((before.pixels[i] >> shift) & 0xFF),
+                          b = static_cast<int>((after.pixels[i] >> shift) & 0xFF);
                 out |= static_cast<std::uint32_t>(a + (b - a) * eighths / 8) << shift;
             }
             p.pixels[i] = out;

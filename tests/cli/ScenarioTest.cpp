@@ -1,11 +1,11 @@
 // Reading scenarios: what a valid file turns into, and how bad input is rejected with its place.
+#include "cli/Scenario.h"
+
 #include <gtest/gtest.h>
 
 #include <GeographicLib/Geodesic.hpp>
 #include <filesystem>
 #include <fstream>
-
-#include "cli/Scenario.h"
 
 namespace {
 
@@ -61,9 +61,10 @@ TEST(ScenarioTest, ReadsEveryPartOfAFullScenario) {
     EXPECT_EQ(s.fixes[8].fix.speed, 1.25);
 
     ASSERT_EQ(s.actions.size(), 10u);
-    const Action::Kind kinds[] = {Action::Kind::Tap,   Action::Kind::Type,         Action::Kind::Key,   Action::Kind::Paste,
-                                  Action::Kind::Pick,  Action::Kind::CancelPicker, Action::Kind::Alert, Action::Kind::Composer,
-                                  Action::Kind::Rotate, Action::Kind::Screenshot};
+    const Action::Kind kinds[] = {Action::Kind::Tap,       Action::Kind::Type,     Action::Kind::Key,
+                                  Action::Kind::Paste,     Action::Kind::Pick,     Action::Kind::CancelPicker,
+                                  Action::Kind::Alert,     Action::Kind::Composer, Action::Kind::Rotate,
+                                  Action::Kind::Screenshot};
     for (std::size_t i = 0; i < s.actions.size(); ++i) {
         EXPECT_EQ(s.actions[i].kind, kinds[i]) << i;
         EXPECT_EQ(s.actions[i].index, i);
@@ -138,13 +139,16 @@ TEST(ScenarioTest, ReadsAccelerometerSamplesFromACsvFileBesideTheScenario) {
     std::ofstream(folder / "walk.csv") << "t, x, y, z\n0.5,0.25,-1,0\n\n1.0,-0.125,-0.98,0.01\r\n";
     std::ofstream(folder / "bad.csv") << "t,x,y,z\n0.5,0.25,-1,0\n0.7,0.1,oops,0\n";
     std::ofstream(folder / "strong.csv") << "t,x,y,z\n0.5,0.25,-1,0\n0.7,0.1,-1, 99\n";
-    const auto s = cli::parseScenario(R"({"duration": 3, "accelerometer": [{"from": 0, "to": 3, "csv": "walk.csv"}]})", folder / "s.json");
+    const auto s = cli::parseScenario(R"({"duration": 3, "accelerometer": [{"from": 0, "to": 3, "csv": "walk.csv"}]})",
+                                      folder / "s.json");
     EXPECT_EQ(s.accelerometer.at(fromSeconds(0.7)).x, 0.25);
     EXPECT_EQ(s.accelerometer.at(fromSeconds(2)).y, -0.98);
 
-    const auto message = rejection(R"({"duration": 3, "accelerometer": [{"from": 0, "to": 3, "csv": "bad.csv"}]})", folder / "s.json");
+    const auto message =
+        rejection(R"({"duration": 3, "accelerometer": [{"from": 0, "to": 3, "csv": "bad.csv"}]})", folder / "s.json");
     EXPECT_EQ(message, (folder / "bad.csv").string() + ":3:9: \"oops\" is not a number");
-    EXPECT_EQ(rejection(R"({"duration": 3, "accelerometer": [{"from": 0, "to": 3, "csv": "strong.csv"}]})", folder / "s.json"),
+    EXPECT_EQ(rejection(R"({"duration": 3, "accelerometer": [{"from": 0, "to": 3, "csv": "strong.csv"}]})",
+                        folder / "s.json"),
               (folder / "strong.csv").string() + ":3:13: \"99\": the value must be from -16 to 16 g");
     std::filesystem::remove_all(folder);
 }
@@ -159,14 +163,19 @@ TEST(ScenarioTest, RejectsBadInputNamingThePlace) {
         {"{\"duration\": 5,\n \"actions\": [}", "2:14: actions[0]: unexpected '}'; expected a value"},
         {"", "1:1: the text ends where a value is expected"},
         {"[1]", "1:1: must be an object, not a list"},
-        {"{\"duration\": 5, \"speed\": 3}", "1:17: unknown key \"speed\" in the scenario (known: description, screen, duration, camera, canSendText, locationPermission, defaults, addressBook, accelerometer, location, actions)"},
-        {"{\"duration\": 5,\n  \"location\": [{\"from\": 0, \"to\": 1, \"walk\": {\"start\": [1, 2], \"bearing\": 0, \"speed\": 1, \"pace\": 2}}]}",
-         "2:89: location[0].walk: unknown key \"pace\" (known: start, bearing, speed, every, horizontalAccuracy, verticalAccuracy)"},
+        {"{\"duration\": 5, \"speed\": 3}",
+         "1:17: unknown key \"speed\" in the scenario (known: description, screen, duration, camera, canSendText, "
+         "locationPermission, defaults, addressBook, accelerometer, location, actions)"},
+        {"{\"duration\": 5,\n  \"location\": [{\"from\": 0, \"to\": 1, \"walk\": {\"start\": [1, 2], \"bearing\": 0, "
+         "\"speed\": 1, \"pace\": 2}}]}",
+         "2:89: location[0].walk: unknown key \"pace\" (known: start, bearing, speed, every, horizontalAccuracy, "
+         "verticalAccuracy)"},
         {"{\"duration\": \"60\"}", "1:14: duration: must be a number, not the string \"60\""},
         {"{\"camera\": 1, \"duration\": 5}", "1:12: camera: must be true or false, not 1"},
         {"{}", "1:1: the scenario needs \"duration\""},
         {"{\"duration\": 5, \"duration\": 6}", "1:17: the key \"duration\" appears twice"},
-        {"{\"duration\": 5, \"defaults\": {\"contact\": 5550123}}", "1:41: defaults.contact: must be a string, not 5550123"},
+        {"{\"duration\": 5, \"defaults\": {\"contact\": 5550123}}",
+         "1:41: defaults.contact: must be a string, not 5550123"},
         {"{\"duration\": 5, \"accelerometer\": [{\"from\": 2, \"to\": 1, \"constant\": [0, -1, 0]}]}",
          "1:53: accelerometer[0].to: must come after \"from\""},
         {"{\"duration\": 9, \"accelerometer\": [{\"from\": 0, \"to\": 4, \"constant\": [0, -1, 0]},\n"
@@ -184,18 +193,23 @@ TEST(ScenarioTest, RejectsBadInputNamingThePlace) {
          "1:68: location[0].still.at[0]: must be a latitude from -90 to 90"},
         {"{\"duration\": 9, \"actions\": [{\"at\": 3, \"tap\": \"a\"},\n {\"at\": 2, \"tap\": \"b\"}]}",
          "2:9: actions[1].at: comes before the action before it (times out of order)"},
-        {"{\"duration\": 9, \"actions\": [{\"at\": 10, \"tap\": \"a\"}]}", "1:36: actions[0].at: comes after the end of the run"},
+        {"{\"duration\": 9, \"actions\": [{\"at\": 10, \"tap\": \"a\"}]}",
+         "1:36: actions[0].at: comes after the end of the run"},
         {"{\"duration\": 9, \"actions\": [{\"at\": 1, \"wave\": \"a\"}]}",
-         "1:39: actions[0]: unknown key \"wave\" (known: at, tap, touch, type, key, paste, pick, cancelPicker, alert, composer, rotate, screenshot)"},
+         "1:39: actions[0]: unknown key \"wave\" (known: at, tap, touch, type, key, paste, pick, cancelPicker, alert, "
+         "composer, rotate, screenshot)"},
         {"{\"duration\": 9, \"actions\": [{\"at\": 1, \"tap\": \"a\", \"type\": \"b\"}]}",
-         "1:29: actions[0]: needs exactly one action (tap, touch, type, key, paste, pick, cancelPicker, alert, composer, rotate or screenshot)"},
-        {"{\"duration\": 9, \"actions\": [{\"at\": 1, \"touch\": [10]}]}", "1:48: actions[0].touch: must be [x, y] in points"},
+         "1:29: actions[0]: needs exactly one action (tap, touch, type, key, paste, pick, cancelPicker, alert, "
+         "composer, rotate or screenshot)"},
+        {"{\"duration\": 9, \"actions\": [{\"at\": 1, \"touch\": [10]}]}",
+         "1:48: actions[0].touch: must be [x, y] in points"},
         {"{\"duration\": 9, \"actions\": [{\"tap\": \"a\"}]}", "1:29: actions[0]: needs \"at\""},
         {"{\"duration\": 9, \"actions\": [{\"at\": 1, \"composer\": \"maybe\"}]}",
          "1:51: actions[0].composer: must be one of \"send\", \"cancel\", \"fail\", not \"maybe\""},
         {"{\"duration\": 9, \"actions\": [{\"at\": 1, \"screenshot\": \"../up.png\"}]}",
          "1:53: actions[0].screenshot: must stay inside the screenshots folder"},
-        {"{\"duration\": 9, \"actions\": [{\"at\": 1, \"screenshot\": \"a.jpg\"}]}", "1:53: actions[0].screenshot: must name a .png file"},
+        {"{\"duration\": 9, \"actions\": [{\"at\": 1, \"screenshot\": \"a.jpg\"}]}",
+         "1:53: actions[0].screenshot: must name a .png file"},
         {"{\"duration\": 9, \"actions\": [{\"at\": 1, \"screenshot\": \"a\"}, {\"at\": 2, \"screenshot\": \"a.png\"}]}",
          "1:83: actions[1].screenshot: has the same name as actions[0], whose picture it would overwrite"},
         {"{\"duration\": 9,\n\t\"screen\": [320]}", "2:12: screen: must be [width, height] in points"},
@@ -207,13 +221,16 @@ TEST(ScenarioTest, RejectsBadInputNamingThePlace) {
         {"{\"duration\": 1e9}", "1:14: duration: must be from 0 to 604800 s, not 1e9"},
         {"{\"duration\": 9, \"location\": [{\"from\": 0, \"to\": 2e6, \"still\": {\"at\": [1, 2]}}]}",
          "1:48: location[0].to: must be from 0 to 604800 s, not 2e6"},
-        {"{\"duration\": 9, \"location\": [{\"from\": 0, \"to\": 4, \"walk\": {\"start\": [1, 2], \"bearing\": 0, \"speed\": 1e300}}]}",
+        {"{\"duration\": 9, \"location\": [{\"from\": 0, \"to\": 4, \"walk\": {\"start\": [1, 2], \"bearing\": 0, "
+         "\"speed\": 1e300}}]}",
          "1:100: location[0].walk.speed: must be from 0 to 15 m/s, not 1e300"},
         {"{\"duration\": 9, \"location\": [{\"from\": 0, \"to\": 4, \"fixes\": [[1, 1, 2, 5, 5, 400]]}]}",
          "1:77: location[0].fixes[0][5]: must be from -1 to 100 m/s, not 400"},
-        {"{\"duration\": 9, \"location\": [{\"from\": 0, \"to\": 4, \"still\": {\"at\": [1, 2], \"horizontalAccuracy\": -3}}]}",
+        {"{\"duration\": 9, \"location\": [{\"from\": 0, \"to\": 4, \"still\": {\"at\": [1, 2], "
+         "\"horizontalAccuracy\": -3}}]}",
          "1:97: location[0].still.horizontalAccuracy: must be from -1 to 10000 m, not -3"},
-        {"{\"duration\": 9, \"accelerometer\": [{\"from\": 0, \"to\": 4, \"sway\": {\"amplitude\": 1e308, \"period\": 1}}]}",
+        {"{\"duration\": 9, \"accelerometer\": [{\"from\": 0, \"to\": 4, \"sway\": {\"amplitude\": 1e308, \"period\": "
+         "1}}]}",
          "1:78: accelerometer[0].sway.amplitude: must be from -16 to 16 g, not 1e308"},
         {"{\"duration\": 9, \"accelerometer\": [{\"from\": 0, \"to\": 4, \"samples\": [[1, 0, -40, 0]]}]}",
          "1:75: accelerometer[0].samples[0][2]: must be from -16 to 16 g, not -40"},
@@ -223,11 +240,13 @@ TEST(ScenarioTest, RejectsBadInputNamingThePlace) {
 }
 
 TEST(ScenarioTest, NamesAnActionByItsIndexKeyAndPlaceWhenItCannotBeCarriedOut) {
-    const auto s = cli::parseScenario("{\"duration\": 9,\n \"actions\": [{\"at\": 0.5, \"type\": \"hi\"},\n   {\"at\": 2, \"cancelPicker\": true}]}",
-                                      "x.json");
+    const auto s = cli::parseScenario(
+        "{\"duration\": 9,\n \"actions\": [{\"at\": 0.5, \"type\": \"hi\"},\n   {\"at\": 2, \"cancelPicker\": true}]}",
+        "x.json");
     EXPECT_EQ(s.actionMessage(s.actions[0], "nothing has the keyboard"),
               "x.json:2:14: actions[0] (\"type\": \"hi\") at 0.500 s: nothing has the keyboard");
-    EXPECT_EQ(s.actionMessage(s.actions[1], "no picker"), "x.json:3:4: actions[1] (\"cancelPicker\") at 2.000 s: no picker");
+    EXPECT_EQ(s.actionMessage(s.actions[1], "no picker"),
+              "x.json:3:4: actions[1] (\"cancelPicker\") at 2.000 s: no picker");
 }
 
 TEST(ScenarioTest, AMissingScenarioFileIsBadInputNamingIt) {

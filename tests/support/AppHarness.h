@@ -60,8 +60,10 @@ struct AppOptions {
 class AppHarness {
 public:
     explicit AppHarness(AppOptions options = {}) : phone_(deviceOptions(options), options.wrapDevice) {
-        if (options.cameraDevice) phone_.device().setCamera(options.cameraDevice);
-        else if (options.camera) phone_.device().setCamera(std::make_shared<StillCamera>());
+        if (options.cameraDevice)
+            phone_.device().setCamera(options.cameraDevice);
+        else if (options.camera)
+            phone_.device().setCamera(std::make_shared<StillCamera>());
         auto& defaults = foundation::UserDefaults::standardUserDefaults();
         for (const auto& [key, value] : options.defaults) defaults.setValueForKey(value, key);
         // A fresh process: the dash phase (the app's own state) starts at 0.
@@ -95,7 +97,9 @@ public:
         startedAt_ = phone_.now();
         user_.tap("startBtn");
     }
-    device::Nanos sampleTick(int k) const { return startedAt_ + device::fromSeconds(3.0) + k * device::fromSeconds(0.04); }
+    device::Nanos sampleTick(int k) const {
+        return startedAt_ + device::fromSeconds(3.0) + k * device::fromSeconds(0.04);
+    }
 
     // The journal's `event` entries whose `field` reads `value`.
     std::vector<sim::Entry> entries(const std::string& event, const std::string& field, const std::string& value) {
@@ -115,7 +119,8 @@ public:
     void addFix(double atSeconds, const device::LocationFix& fix) {
         phone_.device().addLocationFix(device::fromSeconds(atSeconds), fix);
     }
-    static device::LocationFix fixAt(double metresNorth, double speed, double horizontalAccuracy, double verticalAccuracy) {
+    static device::LocationFix fixAt(double metresNorth, double speed, double horizontalAccuracy,
+                                     double verticalAccuracy) {
         device::LocationFix fix;
         fix.latitude = 47.0 + metresNorth / kMetresPerDegree;
         fix.longitude = 8.5;

@@ -30,14 +30,18 @@ public:
         std::ofstream(root / "data/applications/fake-dialer.desktop")
             << "[Desktop Entry]\nType=Application\nName=Fake dialer\nExec=" << script.string()
             << " %u\nMimeType=x-scheme-handler/tel;\nNoDisplay=true\n";
-        std::ofstream(root / "config/mimeapps.list") << "[Default Applications]\nx-scheme-handler/tel=fake-dialer.desktop\n";
+        std::ofstream(root / "config/mimeapps.list")
+            << "[Default Applications]\nx-scheme-handler/tel=fake-dialer.desktop\n";
     }
 
     // NAME=VALUE pairs that make a child see only this desktop.
     std::vector<std::string> environment() const {
-        return {"XDG_DATA_HOME=" + (root_ / "data").string(), "XDG_CONFIG_HOME=" + (root_ / "config").string(),
-                "XDG_DATA_DIRS=" + (root_ / "system").string(), "XDG_CONFIG_DIRS=" + (root_ / "system").string(),
-                "GIO_USE_VFS=local", "DBUS_SESSION_BUS_ADDRESS=disabled:"};
+        return {"XDG_DATA_HOME=" + (root_ / "data").string(),
+                "XDG_CONFIG_HOME=" + (root_ / "config").string(),
+                "XDG_DATA_DIRS=" + (root_ / "system").string(),
+                "XDG_CONFIG_DIRS=" + (root_ / "system").string(),
+                "GIO_USE_VFS=local",
+                "DBUS_SESSION_BUS_ADDRESS=disabled:"};
     }
 
     std::filesystem::path received() const { return root_ / "received"; }

@@ -59,8 +59,8 @@ inline std::array<int, 4> channels(const graphics::Image& image, int x, int y) {
 }
 
 inline std::uint32_t argb(int a, int r, int g, int b) {
-    return static_cast<std::uint32_t>(a) << 24 | static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(g) << 8 |
-           static_cast<std::uint32_t>(b);
+    return static_cast<std::uint32_t>(a) << 24 | static_cast<std::uint32_t>(r) << 16 |
+           static_cast<std::uint32_t>(g) << 8 | static_cast<std::uint32_t>(b);
 }
 
 // Writes `image` as `file` under the output folder; returns the path, or an empty path when it could not.
@@ -81,8 +81,10 @@ inline void expectMatchesGolden(const graphics::Image& actual, const std::string
     if (gd::updating()) {
         std::error_code ec;
         std::filesystem::create_directories(path.parent_path(), ec);
-        if (!actual.writePNG(path)) ADD_FAILURE_AT(where.file_name(), where.line()) << "could not write golden " << path;
-        else std::cout << "[ golden ] wrote " << path << "\n";
+        if (!actual.writePNG(path))
+            ADD_FAILURE_AT(where.file_name(), where.line()) << "could not write golden " << path;
+        else
+            std::cout << "[ golden ] wrote " << path << "\n";
         return;
     }
     const auto golden = graphics::Image::fromPNG(path);
@@ -95,9 +97,9 @@ inline void expectMatchesGolden(const graphics::Image& actual, const std::string
     const int w = actual.pixelWidth(), h = actual.pixelHeight();
     if (golden->pixelWidth() != w || golden->pixelHeight() != h) {
         const auto written = gd::writeOutput(actual, name + ".actual.png");
-        ADD_FAILURE_AT(where.file_name(), where.line()) << "golden " << name << " is " << golden->pixelWidth() << "x"
-                                                        << golden->pixelHeight() << " pixels, the picture " << w << "x" << h
-                                                        << "; actual picture: " << written;
+        ADD_FAILURE_AT(where.file_name(), where.line())
+            << "golden " << name << " is " << golden->pixelWidth() << "x" << golden->pixelHeight()
+            << " pixels, the picture " << w << "x" << h << "; actual picture: " << written;
         return;
     }
     std::vector<std::uint32_t> diff(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
@@ -107,7 +109,8 @@ inline void expectMatchesGolden(const graphics::Image& actual, const std::string
         for (int x = 0; x < w; ++x) {
             const auto a = gd::channels(actual, x, y), g = gd::channels(*golden, x, y);
             int off = 0;
-            for (int i = 0; i < 4; ++i) off = std::max(off, std::abs(a[static_cast<std::size_t>(i)] - g[static_cast<std::size_t>(i)]));
+            for (int i = 0; i < 4; ++i)
+                off = std::max(off, std::abs(a[static_cast<std::size_t>(i)] - g[static_cast<std::size_t>(i)]));
             worst = std::max(worst, off);
             const bool differs = off > tolerance.perChannel;
             if (differs && differing++ == 0) firstX = x, firstY = y;

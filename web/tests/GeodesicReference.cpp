@@ -1,7 +1,6 @@
 // Prints the native build's geodesic distance (GeographicLib, WGS84) for each line "lat1 lon1 lat2 lon2" of
 // standard input, so the browser build's distances (GeographicLib's JavaScript port) can be held to them.
 #include <GeographicLib/Geodesic.hpp>
-
 #include <cstdio>
 #include <iostream>
 

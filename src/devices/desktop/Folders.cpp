@@ -21,7 +21,9 @@ std::optional<std::string> processEnvironment(const std::string& name) {
     return std::string(value);
 }
 
-std::filesystem::path stateFolder(const Environment& env) { return baseFolder(env, "XDG_CONFIG_HOME", ".config") / "trelvo"; }
+std::filesystem::path stateFolder(const Environment& env) {
+    return baseFolder(env, "XDG_CONFIG_HOME", ".config") / "trelvo";
+}
 
 std::filesystem::path contactsFile(const Environment& env) {
     return baseFolder(env, "XDG_DATA_HOME", ".local/share") / "trelvo" / "contacts.vcf";

@@ -49,7 +49,8 @@ std::vector<device::LocationFix> KeyboardSensors::takeFixesUntil(device::Nanos t
 void KeyboardSensors::fixesUntil(device::Nanos t) {
     for (; nextFix_ <= t; nextFix_ += kFixInterval) {
         double latitude = 0, longitude = 0;
-        GeographicLib::Geodesic::WGS84().Direct(kStartLatitude, kStartLongitude, 0, walkedAt(nextFix_), latitude, longitude);
+        GeographicLib::Geodesic::WGS84().Direct(kStartLatitude, kStartLongitude, 0, walkedAt(nextFix_), latitude,
+                                                longitude);
         device::LocationFix fix;
         fix.latitude = latitude;
         fix.longitude = longitude;

@@ -14,10 +14,10 @@ namespace desktop {
 
 class KeyboardSensors final : public SensorFeed {
 public:
-    static constexpr double kTiltX = 0.25;           // g, sideways, with a key held long
-    static constexpr double kTiltEase = 0.15;        // seconds
-    static constexpr double kWalkSpeed = 1.4;        // metres per second
-    static constexpr double kAccuracy = 5;           // metres, horizontal and vertical
+    static constexpr double kTiltX = 0.25;     // g, sideways, with a key held long
+    static constexpr double kTiltEase = 0.15;  // seconds
+    static constexpr double kWalkSpeed = 1.4;  // metres per second
+    static constexpr double kAccuracy = 5;     // metres, horizontal and vertical
     static constexpr device::Nanos kFixInterval = device::kSecond;
     static constexpr double kStartLatitude = 48.8566, kStartLongitude = 2.3522;
 

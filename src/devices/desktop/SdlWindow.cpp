@@ -25,7 +25,8 @@ struct BorrowedSurface {
 
 }  // namespace
 
-SdlWindow::SdlWindow(const std::string& title, double width, double height, double scale) : width_(width), height_(height) {
+SdlWindow::SdlWindow(const std::string& title, double width, double height, double scale)
+    : width_(width), height_(height) {
     // The window's own surface, not a GL texture behind it: a blit of changed rows needs no GPU, and
     // without one (Xvfb, a bare machine) software GL would cost most of a core.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -52,7 +53,8 @@ SdlWindow::SdlWindow(const std::string& title, double width, double height, doub
     pixelWidth_ = static_cast<int>(std::lround(width * scale));
     pixelHeight_ = static_cast<int>(std::lround(height * scale));
     frame_.assign(static_cast<std::size_t>(pixelWidth_) * static_cast<std::size_t>(pixelHeight_), 0xFF000000u);
-    SDL_SetWindowSize(window_, static_cast<int>(std::lround(pixelWidth_ / density)), static_cast<int>(std::lround(pixelHeight_ / density)));
+    SDL_SetWindowSize(window_, static_cast<int>(std::lround(pixelWidth_ / density)),
+                      static_cast<int>(std::lround(pixelHeight_ / density)));
     SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     SDL_ShowWindow(window_);
 }
@@ -64,18 +66,22 @@ SdlWindow::~SdlWindow() {
 
 SDL_Rect SdlWindow::target(const SDL_Surface& surface) const {
     if (surface.w == pixelWidth_ && surface.h == pixelHeight_) return {0, 0, pixelWidth_, pixelHeight_};
-    const double fit = std::min(static_cast<double>(surface.w) / pixelWidth_, static_cast<double>(surface.h) / pixelHeight_);
-    const int tw = std::max(1, static_cast<int>(pixelWidth_ * fit)), th = std::max(1, static_cast<int>(pixelHeight_ * fit));
+    const double fit =
+        std::min(static_cast<double>(surface.w) / pixelWidth_, static_cast<double>(surface.h) / pixelHeight_);
+    const int tw = std::max(1, static_cast<int>(pixelWidth_ * fit)),
+              th = std::max(1, static_cast<int>(pixelHeight_ * fit));
     return {(surface.w - tw) / 2, (surface.h - th) / 2, tw, th};
 }
 
 void SdlWindow::present(const device::Frame& frame, device::PixelRect damaged) {
     if (frame.width != pixelWidth_ || frame.height != pixelHeight_) return;  // not this window's screen
-    const int top = std::clamp(damaged.y, 0, pixelHeight_), bottom = std::clamp(damaged.y + damaged.height, 0, pixelHeight_);
+    const int top = std::clamp(damaged.y, 0, pixelHeight_),
+              bottom = std::clamp(damaged.y + damaged.height, 0, pixelHeight_);
     if (bottom <= top) return;
     const auto* rows = reinterpret_cast<const unsigned char*>(frame.pixels);
     for (int y = top; y < bottom; ++y)
-        std::memcpy(&frame_[static_cast<std::size_t>(y) * static_cast<std::size_t>(pixelWidth_)], rows + static_cast<std::ptrdiff_t>(y) * frame.stride,
+        std::memcpy(&frame_[static_cast<std::size_t>(y) * static_cast<std::size_t>(pixelWidth_)],
+                    rows + static_cast<std::ptrdiff_t>(y) * frame.stride,
                     static_cast<std::size_t>(pixelWidth_) * sizeof(std::uint32_t));
     hasFrame_ = true;
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -95,10 +101,13 @@ void SdlWindow::redraw() {
     if (!surface) return;
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
     if (hasFrame_) {
-        BorrowedSurface source(frame_.data(), pixelWidth_, pixelHeight_, pixelWidth_ * static_cast<int>(sizeof(std::uint32_t)));
+        BorrowedSurface source(frame_.data(), pixelWidth_, pixelHeight_,
+                               pixelWidth_ * static_cast<int>(sizeof(std::uint32_t)));
         auto to = target(*surface);
-        if (to.w == pixelWidth_ && to.h == pixelHeight_) SDL_BlitSurface(source.surface, nullptr, surface, &to);
-        else SDL_BlitScaled(source.surface, nullptr, surface, &to);
+        if (to.w == pixelWidth_ && to.h == pixelHeight_)
+            SDL_BlitSurface(source.surface, nullptr, surface, &to);
+        else
+            SDL_BlitScaled(source.surface, nullptr, surface, &to);
     }
     SDL_UpdateWindowSurface(window_);
 }

@@ -8,9 +8,12 @@ std::optional<std::string> standardTelUri(const std::string& url) {
     auto lower = url.substr(0, 6);
     for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     std::string number;
-    if (lower.rfind("tel://", 0) == 0) number = url.substr(6);
-    else if (lower.rfind("tel:", 0) == 0) number = url.substr(4);
-    else return std::nullopt;
+    if (lower.rfind("tel://", 0) == 0)
+        number = url.substr(6);
+    else if (lower.rfind("tel:", 0) == 0)
+        number = url.substr(4);
+    else
+        return std::nullopt;
 
     std::string uri = "tel:";
     bool any = false;

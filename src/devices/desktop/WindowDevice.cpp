@@ -2,7 +2,6 @@
 
 #include <SDL.h>
 
-
 #include "devices/desktop/EventClock.h"
 #include "devices/desktop/SdlWindow.h"
 #include "devices/desktop/TelUri.h"
@@ -113,7 +112,9 @@ void WindowDevice::handle(const SDL_Event& event) {
         case SDL_FINGERUP: {
             int w = 0, h = 0;
             window_->size(w, h);
-            const auto phase = event.type == SDL_FINGERDOWN ? Phase::Began : event.type == SDL_FINGERUP ? Phase::Ended : Phase::Moved;
+            const auto phase = event.type == SDL_FINGERDOWN ? Phase::Began
+                               : event.type == SDL_FINGERUP ? Phase::Ended
+                                                            : Phase::Moved;
             touch(static_cast<int>(phase), static_cast<int>(event.tfinger.fingerId % 1000) + 1,
                   static_cast<int>(event.tfinger.x * static_cast<float>(w)),
                   static_cast<int>(event.tfinger.y * static_cast<float>(h)));
@@ -152,7 +153,8 @@ device::Acceleration WindowDevice::accelerationAt(device::Nanos t) {
     return a;
 }
 
-void WindowDevice::startLocationUpdates(const std::string& purpose, std::function<void(const device::LocationFix&)> onFix) {
+void WindowDevice::startLocationUpdates(const std::string& purpose,
+                                        std::function<void(const device::LocationFix&)> onFix) {
     note({"locationPrompt", {{"purpose", purpose}}});
     onFix_ = std::move(onFix);
     scheduleFixes();

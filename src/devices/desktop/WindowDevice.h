@@ -33,8 +33,8 @@ public:
         std::unique_ptr<SensorFeed> sensors;           // required
         std::shared_ptr<device::Camera> camera;        // none: a black backdrop
         std::vector<device::Person> addressBook;
-        LogLine log;                                   // the device's own log lines (stderr)
-        SessionObserver* observer = nullptr;           // the journal, the recorder; may be null
+        LogLine log;                          // the device's own log lines (stderr)
+        SessionObserver* observer = nullptr;  // the journal, the recorder; may be null
     };
 
     explicit WindowDevice(Options options);
@@ -49,7 +49,8 @@ public:
     bool wantsFrames() const override { return true; }
     void presentFrame(const device::Frame& frame, device::PixelRect damaged) override;
     device::Acceleration accelerationAt(device::Nanos t) override;
-    void startLocationUpdates(const std::string& purpose, std::function<void(const device::LocationFix&)> onFix) override;
+    void startLocationUpdates(const std::string& purpose,
+                              std::function<void(const device::LocationFix&)> onFix) override;
     void stopLocationUpdates() override;
     void playSound(const std::string& name, const std::vector<float>& samples, int sampleRate) override;
     void vibrate() override;

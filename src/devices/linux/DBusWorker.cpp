@@ -64,8 +64,7 @@ DBusWorker::DBusWorker() : impl_(std::make_unique<Impl>()) {
             g_object_unref(c);
         }
         // Let cancelled calls and closed connections finish their callbacks before the context goes.
-        while (g_main_context_iteration(impl->context, FALSE)) {
-        }
+        while (g_main_context_iteration(impl->context, FALSE)) {}
         g_main_context_pop_thread_default(impl->context);
     });
 }
@@ -92,9 +91,10 @@ void DBusWorker::postAfter(std::chrono::milliseconds delay, std::function<void()
 
 GDBusConnection* DBusWorker::connect(Bus bus, const std::string& address, std::string& errorText) {
     GError* error = nullptr;
-    gchar* resolved = address.empty()
-                          ? g_dbus_address_get_for_bus_sync(bus == Bus::Session ? G_BUS_TYPE_SESSION : G_BUS_TYPE_SYSTEM, impl_->cancellable, &error)
-                          : g_strdup(address.c_str());
+    gchar* resolved =
+        address.empty() ? g_dbus_address_get_for_bus_sync(bus == Bus::Session ? G_BUS_TYPE_SESSION : G_BUS_TYPE_SYSTEM,
+                                                          impl_->cancellable, &error)
+                        : g_strdup(address.c_str());
     GDBusConnection* connection = nullptr;
     if (resolved) {
         const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
@@ -112,16 +112,18 @@ GDBusConnection* DBusWorker::connect(Bus bus, const std::string& address, std::s
     return connection;
 }
 
-void DBusWorker::call(GDBusConnection* connection, const char* destination, const std::string& path, const char* interface,
-                      const char* method, GVariant* parameters, const char* replyType, std::chrono::milliseconds timeout,
-                      std::function<void(const Reply&)> done) {
+void DBusWorker::call(GDBusConnection* connection, const char* destination, const std::string& path,
+                      const char* interface, const char* method, GVariant* parameters, const char* replyType,
+                      std::chrono::milliseconds timeout, std::function<void(const Reply&)> done) {
     g_dbus_connection_call(connection, destination, path.c_str(), interface, method, parameters,
                            replyType ? G_VARIANT_TYPE(replyType) : nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                           static_cast<gint>(timeout.count()), impl_->cancellable, callFinished, new PendingCall{std::move(done)});
+                           static_cast<gint>(timeout.count()), impl_->cancellable, callFinished,
+                           new PendingCall{std::move(done)});
 }
 
 bool validDBusString(const std::string& text) {
-    return text.find('\0') == std::string::npos && g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
+    return text.find('\0') == std::string::npos &&
+           g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
 }
 
 }  // namespace linuxphone

@@ -23,12 +23,13 @@ void Feedback::vibrate(std::function<void(bool)> done) {
         GVariantBuilder hints;
         g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
         GVariant* args = g_variant_new("(ssa{sv}i)", options_.appId.c_str(), options_.event.c_str(), &hints, -1);
-        worker_.call(connection_, "org.sigxcpu.Feedback", "/org/sigxcpu/Feedback", "org.sigxcpu.Feedback", "TriggerFeedback",
-                     args, "(u)", options_.timeout, [this, done](const DBusWorker::Reply& reply) {
+        worker_.call(connection_, "org.sigxcpu.Feedback", "/org/sigxcpu/Feedback", "org.sigxcpu.Feedback",
+                     "TriggerFeedback", args, "(u)", options_.timeout, [this, done](const DBusWorker::Reply& reply) {
                          if (!reply.error.empty()) {
                              if (!failing_) {
                                  log_("No vibration: feedbackd " +
-                                      std::string(reply.timedOut ? "did not answer" : "refused (" + reply.error + ")") + ".");
+                                      std::string(reply.timedOut ? "did not answer" : "refused (" + reply.error + ")") +
+                                      ".");
                              }
                              failing_ = true;
                              if (done) done(false);

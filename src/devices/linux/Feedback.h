@@ -18,7 +18,7 @@ namespace linuxphone {
 class Feedback {
 public:
     struct Options {
-        std::string busAddress;  // empty: the session bus
+        std::string busAddress;                   // empty: the session bus
         std::string appId = "app.trelvo.Trelvo";  // the desktop entry's id
         std::string event = "message-new-instant";
         std::chrono::milliseconds timeout{2000};

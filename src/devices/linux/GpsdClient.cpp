@@ -12,7 +12,7 @@ namespace {
 bool finite(double v) { return std::isfinite(v); }
 
 constexpr int kPollMicroseconds = 20'000;  // how soon the destructor's stop is seen
-constexpr int kMessageMax = 10240;  // gpsd's longest JSON report
+constexpr int kMessageMax = 10240;         // gpsd's longest JSON report
 
 }  // namespace
 
@@ -26,9 +26,12 @@ std::optional<device::LocationFix> fixFromTpv(const TpvReport& r) {
     fix.longitude = r.longitude;
     const bool threeD = r.mode >= MODE_3D;
     if (threeD) fix.altitude = finite(r.altitudeMSL) ? r.altitudeMSL : finite(r.altitudeHAE) ? r.altitudeHAE : 0;
-    if (finite(r.eph) && r.eph >= 0) fix.horizontalAccuracy = r.eph;
-    else if (finite(r.epx) && finite(r.epy) && r.epx >= 0 && r.epy >= 0) fix.horizontalAccuracy = std::hypot(r.epx, r.epy);
-    else fix.horizontalAccuracy = -1;
+    if (finite(r.eph) && r.eph >= 0)
+        fix.horizontalAccuracy = r.eph;
+    else if (finite(r.epx) && finite(r.epy) && r.epx >= 0 && r.epy >= 0)
+        fix.horizontalAccuracy = std::hypot(r.epx, r.epy);
+    else
+        fix.horizontalAccuracy = -1;
     fix.verticalAccuracy = threeD && finite(r.epv) && r.epv >= 0 ? r.epv : -1;
     fix.speed = finite(r.speed) && r.speed >= 0 ? r.speed : -1;
     return fix;
@@ -54,7 +57,8 @@ std::optional<GpsdEndpoint> GpsdEndpoint::parse(const std::string& text) {
     if (host.empty()) return std::nullopt;
     e.host = host;
     if (port) {
-        if (port->empty() || port->size() > 5 || port->find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+        if (port->empty() || port->size() > 5 || port->find_first_not_of("0123456789") != std::string::npos)
+            return std::nullopt;
         const int n = std::stoi(*port);
         if (n < 1 || n > 65535) return std::nullopt;
         e.port = *port;
@@ -137,13 +141,16 @@ void GpsdClient::run() {
                 wait = backoff_.first;
             }
             if (std::strncmp(message, "{\"class\":\"", 10) != 0) {
-                if (!junkLogged) onLog_("gpsd at " + endpoint_.text() + " sent something that is not a report; skipping such lines.");
+                if (!junkLogged)
+                    onLog_("gpsd at " + endpoint_.text() +
+                           " sent something that is not a report; skipping such lines.");
                 junkLogged = true;
                 continue;
             }
             if (!std::strstr(message, "\"class\":\"TPV\"")) continue;
             const gps_fix_t& f = data.fix;
-            const TpvReport report{f.mode, f.latitude, f.longitude, f.altMSL, f.altHAE, f.eph, f.epx, f.epy, f.epv, f.speed};
+            const TpvReport report{f.mode, f.latitude, f.longitude, f.altMSL, f.altHAE,
+                                   f.eph,  f.epx,      f.epy,       f.epv,    f.speed};
             if (auto fix = fixFromTpv(report)) onFix_(*fix);
         }
         gps_close(&data);

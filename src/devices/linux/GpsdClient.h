@@ -54,7 +54,8 @@ public:
     using LogSink = std::function<void(const std::string&)>;
 
     GpsdClient(GpsdEndpoint endpoint, FixSink onFix, LogSink onLog, Backoff backoff);
-    GpsdClient(GpsdEndpoint endpoint, FixSink onFix, LogSink onLog) : GpsdClient(std::move(endpoint), std::move(onFix), std::move(onLog), Backoff{}) {}
+    GpsdClient(GpsdEndpoint endpoint, FixSink onFix, LogSink onLog)
+        : GpsdClient(std::move(endpoint), std::move(onFix), std::move(onLog), Backoff{}) {}
     ~GpsdClient();
     GpsdClient(const GpsdClient&) = delete;
     GpsdClient& operator=(const GpsdClient&) = delete;

@@ -33,7 +33,8 @@ GstFlowReturn newSample(GstAppSink* sink, gpointer data) {
         const int srcStride = GST_VIDEO_FRAME_PLANE_STRIDE(&video, 0);
         for (int y = 0; y < frame->height; ++y) {
             std::uint32_t* row = frame->pixels.data() + static_cast<std::size_t>(y) * frame->width;
-            std::memcpy(row, src + static_cast<std::ptrdiff_t>(y) * srcStride, static_cast<std::size_t>(frame->width) * 4);
+            std::memcpy(row, src + static_cast<std::ptrdiff_t>(y) * srcStride,
+                        static_cast<std::size_t>(frame->width) * 4);
             // The x byte is undefined; the picture is opaque.
             for (int x = 0; x < frame->width; ++x) row[x] |= 0xFF000000u;
         }
@@ -101,7 +102,8 @@ void GstCamera::start() {
     GError* error = nullptr;
     GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
     if (!pipeline || error) {
-        log_("No camera: the video source \"" + source_ + "\" cannot be built (" + (error ? error->message : "unknown error") + ").");
+        log_("No camera: the video source \"" + source_ + "\" cannot be built (" +
+             (error ? error->message : "unknown error") + ").");
         if (error) g_error_free(error);
         if (pipeline) gst_object_unref(pipeline);
         return;

@@ -96,7 +96,8 @@ std::optional<MountMatrix> IioAccelerometer::parseMountMatrix(const std::string&
     return count == 9 ? std::optional(m) : std::nullopt;
 }
 
-std::unique_ptr<IioAccelerometer> IioAccelerometer::open(const std::filesystem::path& sysfsRoot, const ServiceLog& log) {
+std::unique_ptr<IioAccelerometer> IioAccelerometer::open(const std::filesystem::path& sysfsRoot,
+                                                         const ServiceLog& log) {
     const auto devices = sysfsRoot / "bus" / "iio" / "devices";
     std::error_code ec;
     std::vector<std::filesystem::path> candidates;
@@ -153,7 +154,9 @@ std::optional<device::Acceleration> IioAccelerometer::read() {
     for (int i = 0; i < 3; ++i) {
         auto raw = axes_[i]->raw();
         if (!raw) {
-            if (!failing_) log_("The accelerometer's " + std::string(kAxisNames[i]) + " reading is unreadable; keeping the last one.");
+            if (!failing_)
+                log_("The accelerometer's " + std::string(kAxisNames[i]) +
+                     " reading is unreadable; keeping the last one.");
             failing_ = true;
             return std::nullopt;
         }
@@ -166,7 +169,8 @@ std::optional<device::Acceleration> IioAccelerometer::read() {
         for (int column = 0; column < 3; ++column) screen[row] += mount_[row][column] * sensor[column];
     }
     // Proper acceleration (IIO) to the gravity vector (the app's convention): see the header.
-    return device::Acceleration{-screen[0] / kStandardGravity, -screen[1] / kStandardGravity, -screen[2] / kStandardGravity};
+    return device::Acceleration{-screen[0] / kStandardGravity, -screen[1] / kStandardGravity,
+                                -screen[2] / kStandardGravity};
 }
 
 }  // namespace linuxphone

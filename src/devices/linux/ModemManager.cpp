@@ -14,7 +14,7 @@ const std::string kMessagingInterface = kModemInterface + ".Messaging";
 const std::string kVoiceInterface = kModemInterface + ".Voice";
 constexpr const char* kSmsInterface = "org.freedesktop.ModemManager1.Sms";
 constexpr const char* kCallInterface = "org.freedesktop.ModemManager1.Call";
-constexpr int kModemStateEnabled = 6;  // MM_MODEM_STATE_ENABLED; searching, registered, connected follow
+constexpr int kModemStateEnabled = 6;       // MM_MODEM_STATE_ENABLED; searching, registered, connected follow
 constexpr std::uint32_t kSmsStateSent = 5;  // MM_SMS_STATE_SENT
 constexpr std::chrono::milliseconds kQuickCall{5000};
 
@@ -73,8 +73,8 @@ void ModemManager::probe() {
         voiceModem_.clear();
         return finish("ModemManager cannot be reached: no system bus (" + error + ")");
     }
-    worker_.call(c, kService, kRoot, "org.freedesktop.DBus.ObjectManager", "GetManagedObjects", nullptr, "(a{oa{sa{sv}}})",
-                 kQuickCall, [this, finish](const DBusWorker::Reply& reply) {
+    worker_.call(c, kService, kRoot, "org.freedesktop.DBus.ObjectManager", "GetManagedObjects", nullptr,
+                 "(a{oa{sa{sv}}})", kQuickCall, [this, finish](const DBusWorker::Reply& reply) {
                      messagingModem_.clear();
                      voiceModem_.clear();
                      if (!reply.error.empty()) return finish("ModemManager is not running (" + why(reply) + ")");
@@ -83,7 +83,8 @@ void ModemManager::probe() {
                      const gchar* path = nullptr;
                      GVariant* interfaces = nullptr;
                      while (g_variant_iter_loop(objects, "{&o@a{sa{sv}}}", &path, &interfaces)) {
-                         GVariant* modem = g_variant_lookup_value(interfaces, kModemInterface.c_str(), G_VARIANT_TYPE("a{sv}"));
+                         GVariant* modem =
+                             g_variant_lookup_value(interfaces, kModemInterface.c_str(), G_VARIANT_TYPE("a{sv}"));
                          if (!modem) continue;
                          GVariant* state = g_variant_lookup_value(modem, "State", nullptr);
                          const bool enabled = integer(state).value_or(0) >= kModemStateEnabled;
@@ -112,7 +113,8 @@ void ModemManager::sendText(std::vector<std::string> recipients, std::string bod
             return job->done(kFailed);
         }
         if (job->recipients.empty() || !validDBusString(job->body)) {
-            log_("Cannot send the text message: " + std::string(job->recipients.empty() ? "no recipient" : "the text is not valid UTF-8") + ".");
+            log_("Cannot send the text message: " +
+                 std::string(job->recipients.empty() ? "no recipient" : "the text is not valid UTF-8") + ".");
             return job->done(kFailed);
         }
         sendOne(job);
@@ -131,31 +133,34 @@ void ModemManager::sendOne(const std::shared_ptr<SendJob>& job) {
     GDBusConnection* c = connection(error);
     if (!c) return failed("no system bus (" + error + ")");
     if (number.empty() || !validDBusString(number)) return failed("the number is not a valid string");
-    worker_.call(c, kService, messagingModem_, kMessagingInterface.c_str(), "Create", properties(number, &job->body), "(o)",
-                 options_.createTimeout, [this, c, job, failed](const DBusWorker::Reply& created) {
-        if (!created.error.empty()) return failed(why(created));
-        const gchar* sms = nullptr;
-        g_variant_get(created.value, "(&o)", &sms);
-        const std::string smsPath = sms;
-        worker_.call(c, kService, smsPath, kSmsInterface, "Send", nullptr, "()", options_.sendTimeout,
-                     [this, c, job, failed, smsPath](const DBusWorker::Reply& sent) {
-            if (!sent.error.empty()) return failed(why(sent));
-            // Send returning is not enough: the message's own state must say it went out.
-            worker_.call(c, kService, smsPath, "org.freedesktop.DBus.Properties", "Get",
-                         g_variant_new("(ss)", kSmsInterface, "State"), "(v)", kQuickCall,
-                         [this, job, failed](const DBusWorker::Reply& state) {
-                if (!state.error.empty()) return failed("its state is unknown (" + why(state) + ")");
-                GVariant* v = nullptr;
-                g_variant_get(state.value, "(v)", &v);
-                const auto value = integer(v);
-                if (v) g_variant_unref(v);
-                if (value != std::optional<std::int64_t>(kSmsStateSent)) {
-                    return failed("ModemManager reports its state as " + (value ? std::to_string(*value) : std::string("unknown")));
-                }
-                sendOne(job);
-            });
-        });
-    });
+    worker_.call(c, kService, messagingModem_, kMessagingInterface.c_str(), "Create", properties(number, &job->body),
+                 "(o)", options_.createTimeout, [this, c, job, failed](const DBusWorker::Reply& created) {
+                     if (!created.error.empty()) return failed(why(created));
+                     const gchar* sms = nullptr;
+                     g_variant_get(created.value, "(&o)", &sms);
+                     const std::string smsPath = sms;
+                     worker_.call(c, kService, smsPath, kSmsInterface, "Send", nullptr, "()", options_.sendTimeout,
+                                  [this, c, job, failed, smsPath](const DBusWorker::Reply& sent) {
+                                      if (!sent.error.empty()) return failed(why(sent));
+                                      // Send returning is not enough: the message's own state must say it went out.
+                                      worker_.call(c, kService, smsPath, "org.freedesktop.DBus.Properties", "Get",
+                                                   g_variant_new("(ss)", kSmsInterface, "State"), "(v)", kQuickCall,
+                                                   [this, job, failed](const DBusWorker::Reply& state) {
+                                                       if (!state.error.empty())
+                                                           return failed("its state is unknown (" + why(state) + ")");
+                                                       GVariant* v = nullptr;
+                                                       g_variant_get(state.value, "(v)", &v);
+                                                       const auto value = integer(v);
+                                                       if (v) g_variant_unref(v);
+                                                       if (value != std::optional<std::int64_t>(kSmsStateSent)) {
+                                                           return failed("ModemManager reports its state as " +
+                                                                         (value ? std::to_string(*value)
+                                                                                : std::string("unknown")));
+                                                       }
+                                                       sendOne(job);
+                                                   });
+                                  });
+                 });
 }
 
 void ModemManager::dial(std::string number, std::function<void(bool)> done) {
@@ -168,17 +173,17 @@ void ModemManager::dial(std::string number, std::function<void(bool)> done) {
         GDBusConnection* c = voiceModem_.empty() ? nullptr : connection(error);
         if (!c) return failed("no modem with voice calls");
         if (number.empty() || !validDBusString(number)) return failed("the number is not a valid string");
-        worker_.call(c, kService, voiceModem_, kVoiceInterface.c_str(), "CreateCall", properties(number, nullptr), "(o)",
-                     options_.createTimeout, [this, c, done, failed](const DBusWorker::Reply& created) {
-            if (!created.error.empty()) return failed(why(created));
-            const gchar* call = nullptr;
-            g_variant_get(created.value, "(&o)", &call);
-            worker_.call(c, kService, call, kCallInterface, "Start", nullptr, "()", options_.createTimeout,
-                         [done, failed](const DBusWorker::Reply& started) {
-                if (!started.error.empty()) return failed(why(started));
-                done(true);
-            });
-        });
+        worker_.call(c, kService, voiceModem_, kVoiceInterface.c_str(), "CreateCall", properties(number, nullptr),
+                     "(o)", options_.createTimeout, [this, c, done, failed](const DBusWorker::Reply& created) {
+                         if (!created.error.empty()) return failed(why(created));
+                         const gchar* call = nullptr;
+                         g_variant_get(created.value, "(&o)", &call);
+                         worker_.call(c, kService, call, kCallInterface, "Start", nullptr, "()", options_.createTimeout,
+                                      [done, failed](const DBusWorker::Reply& started) {
+                                          if (!started.error.empty()) return failed(why(started));
+                                          done(true);
+                                      });
+                     });
     });
 }
 

@@ -65,9 +65,8 @@ void PhoneDevice::sendTextReportingResult(const std::vector<std::string>& recipi
                                           std::function<void(int)> done) {
     if (!services_.modems) return inner_->sendTextReportingResult(recipients, body, std::move(done));
     inner_->notice({"sendText", {{"recipients", recipients}, {"body", body}}});
-    services_.modems->sendText(recipients, body, [this, done = std::move(done)](int result) {
-        post([done, result] { done(result); });
-    });
+    services_.modems->sendText(recipients, body,
+                               [this, done = std::move(done)](int result) { post([done, result] { done(result); }); });
 }
 
 }  // namespace linuxphone

@@ -48,9 +48,12 @@ public:
     double screenHeight() const override { return inner_->screenHeight(); }
     double screenScale() const override { return inner_->screenScale(); }
     bool wantsFrames() const override { return inner_->wantsFrames(); }
-    void presentFrame(const device::Frame& frame, device::PixelRect damaged) override { inner_->presentFrame(frame, damaged); }
+    void presentFrame(const device::Frame& frame, device::PixelRect damaged) override {
+        inner_->presentFrame(frame, damaged);
+    }
     device::Acceleration accelerationAt(device::Nanos t) override { return inner_->accelerationAt(t); }
-    void startLocationUpdates(const std::string& purpose, std::function<void(const device::LocationFix&)> onFix) override {
+    void startLocationUpdates(const std::string& purpose,
+                              std::function<void(const device::LocationFix&)> onFix) override {
         inner_->startLocationUpdates(purpose, std::move(onFix));
     }
     void stopLocationUpdates() override { inner_->stopLocationUpdates(); }

@@ -46,8 +46,11 @@ PhoneSensors::PhoneSensors(const Options& options, const ServiceLog& log) : perm
     auto endpoint = options.gpsd;
     if (!endpoint) {
         GpsdEndpoint local;
-        if (tcpListening(local.host, local.port, std::chrono::milliseconds(300))) endpoint = local;
-        else log("No gpsd at " + local.text() + "; location comes from the desktop's sources (--gpsd HOST:PORT names another).");
+        if (tcpListening(local.host, local.port, std::chrono::milliseconds(300)))
+            endpoint = local;
+        else
+            log("No gpsd at " + local.text() +
+                "; location comes from the desktop's sources (--gpsd HOST:PORT names another).");
     }
     if (endpoint) {
         gpsd_ = std::make_unique<GpsdClient>(

@@ -37,7 +37,9 @@ std::shared_ptr<PhoneDevice> makePhoneDevice(std::shared_ptr<device::Device> inn
     if (busNameHasOwner(Bus::System, options.systemBus, "org.freedesktop.ModemManager1", kLookTimeout)) {
         services.modems = std::make_unique<ModemManager>(ModemManager::Options{options.systemBus}, relayed);
     } else {
-        startupLog("No ModemManager on the system bus; text messages cannot be sent and calls go to the desktop's tel: handler.");
+        startupLog(
+            "No ModemManager on the system bus; text messages cannot be sent and calls go to the desktop's tel: "
+            "handler.");
     }
     services.shellHandlesTel = hasTelHandler();
     auto device = std::make_shared<PhoneDevice>(std::move(inner), std::move(services));

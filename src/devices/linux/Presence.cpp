@@ -14,7 +14,8 @@ namespace linuxphone {
 bool busNameHasOwner(Bus bus, const std::string& address, const std::string& name, std::chrono::milliseconds timeout) {
     GError* error = nullptr;
     gchar* resolved = address.empty()
-                          ? g_dbus_address_get_for_bus_sync(bus == Bus::Session ? G_BUS_TYPE_SESSION : G_BUS_TYPE_SYSTEM, nullptr, &error)
+                          ? g_dbus_address_get_for_bus_sync(
+                                bus == Bus::Session ? G_BUS_TYPE_SESSION : G_BUS_TYPE_SYSTEM, nullptr, &error)
                           : g_strdup(address.c_str());
     if (!resolved) {
         g_clear_error(&error);
@@ -26,10 +27,10 @@ bool busNameHasOwner(Bus bus, const std::string& address, const std::string& nam
     g_free(resolved);
     bool owned = false;
     if (connection) {
-        GVariant* reply = g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                      "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name.c_str()),
-                                                      G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
-                                                      static_cast<gint>(timeout.count()), nullptr, &error);
+        GVariant* reply = g_dbus_connection_call_sync(
+            connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
+            g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
+            static_cast<gint>(timeout.count()), nullptr, &error);
         if (reply) {
             gboolean value = FALSE;
             g_variant_get(reply, "(b)", &value);

@@ -66,7 +66,8 @@ std::string carried(const std::string& text) {
 
 // A whole number as an integer ("count":425, not 425.0); others as they are.
 nlohmann::json numberJson(double v) {
-    if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 9007199254740992.0) return static_cast<std::int64_t>(v);
+    if (std::isfinite(v) && v == std::trunc(v) && std::fabs(v) < 9007199254740992.0)
+        return static_cast<std::int64_t>(v);
     return v;
 }
 
@@ -111,13 +112,18 @@ void Journal::addNotice(device::Nanos t, const device::Notice& notice) {
         if (key == "initial") initial = std::get<bool>(value);
     }
     if (view.empty()) return;
-    if (view == distanceLabel_) readoutDistance_ = text;
-    else if (view == speedLabel_) readoutSpeed_ = text;
-    else return;
+    if (view == distanceLabel_)
+        readoutDistance_ = text;
+    else if (view == speedLabel_)
+        readoutSpeed_ = text;
+    else
+        return;
     if (initial) return;  // what the screen shows from the start: the copies begin with it
     Entry entry{t, "readouts", {{"distance", readoutDistance_}, {"speed", readoutSpeed_}}};
-    if (!entries_.empty() && entries_.back().event == "readouts" && entries_.back().t == t) replaceLast(std::move(entry));
-    else add(std::move(entry));
+    if (!entries_.empty() && entries_.back().event == "readouts" && entries_.back().t == t)
+        replaceLast(std::move(entry));
+    else
+        add(std::move(entry));
 }
 
 std::vector<Entry> Journal::all(const std::string& event) const {

@@ -38,7 +38,8 @@ float distanceToGrid(float x, float period) {
 }
 
 std::uint32_t hash(std::int64_t a, std::int64_t b) {
-    auto h = static_cast<std::uint64_t>(a) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(b) * 0xC2B2AE3D27D4EB4Full;
+    auto h =
+        static_cast<std::uint64_t>(a) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(b) * 0xC2B2AE3D27D4EB4Full;
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9ull;
     return static_cast<std::uint32_t>(h >> 32);
@@ -186,7 +187,8 @@ void doubleSize(const std::vector<std::uint32_t>& from, std::uint32_t* to) {
     constexpr std::uint32_t kEvenChannels = 0x00ff00ffu;  // blue and red; green and alpha once shifted down
     auto blend = [](std::uint32_t near, std::uint32_t far) {
         const std::uint32_t a = (3 * (near & kEvenChannels) + (far & kEvenChannels) + 0x00020002u) >> 2 & kEvenChannels;
-        const std::uint32_t b = (3 * (near >> 8 & kEvenChannels) + (far >> 8 & kEvenChannels) + 0x00020002u) >> 2 & kEvenChannels;
+        const std::uint32_t b =
+            (3 * (near >> 8 & kEvenChannels) + (far >> 8 & kEvenChannels) + 0x00020002u) >> 2 & kEvenChannels;
         return a | b << 8;
     };
     std::array<std::uint32_t, kSceneWidth> column{};  // one output row at scene width

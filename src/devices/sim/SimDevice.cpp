@@ -38,8 +38,8 @@ void SimDevice::presentFrame(const device::Frame& frame, device::PixelRect damag
     presentedDamage_.push_back(damaged);
     lastFrame_.resize(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height));
     for (int y = 0; y < frame.height; ++y)
-        std::copy_n(frame.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.stride / 4), frame.width,
-                    lastFrame_.begin() + static_cast<std::ptrdiff_t>(y) * frame.width);
+        std::copy_n(frame.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.stride / 4),
+                    frame.width, lastFrame_.begin() + static_cast<std::ptrdiff_t>(y) * frame.width);
 }
 
 void SimDevice::setAcceleration(device::Acceleration constant) {
@@ -52,8 +52,10 @@ device::Acceleration SimDevice::accelerationAt(device::Nanos t) {
 }
 
 void SimDevice::addLocationFix(device::Nanos at, const device::LocationFix& fix) {
-    if (onFix_) deliver(at, fix);
-    else pendingFixes_.emplace(at, fix);
+    if (onFix_)
+        deliver(at, fix);
+    else
+        pendingFixes_.emplace(at, fix);
 }
 
 void SimDevice::deliver(device::Nanos at, const device::LocationFix& fix) {
@@ -65,7 +67,8 @@ void SimDevice::deliver(device::Nanos at, const device::LocationFix& fix) {
     });
 }
 
-void SimDevice::startLocationUpdates(const std::string& purpose, std::function<void(const device::LocationFix&)> onFix) {
+void SimDevice::startLocationUpdates(const std::string& purpose,
+                                     std::function<void(const device::LocationFix&)> onFix) {
     journal_.add({now(), "locationPrompt", {{"purpose", purpose}}});
     if (!options_.locationPermission) return;
     onFix_ = std::move(onFix);

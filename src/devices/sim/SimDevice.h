@@ -55,7 +55,9 @@ public:
     const Options& options() const { return options_; }
 
     // Sensors, from test code or a scenario.
-    void setAcceleration(std::function<device::Acceleration(device::Nanos)> source) { acceleration_ = std::move(source); }
+    void setAcceleration(std::function<device::Acceleration(device::Nanos)> source) {
+        acceleration_ = std::move(source);
+    }
     void setAcceleration(device::Acceleration constant);
     // A fix delivered at time `at` once location updates run (fixes due earlier arrive when they start).
     void addLocationFix(device::Nanos at, const device::LocationFix& fix);
@@ -82,7 +84,8 @@ public:
     bool wantsFrames() const override { return options_.presentFrames; }
     void presentFrame(const device::Frame& frame, device::PixelRect damaged) override;
     device::Acceleration accelerationAt(device::Nanos t) override;
-    void startLocationUpdates(const std::string& purpose, std::function<void(const device::LocationFix&)> onFix) override;
+    void startLocationUpdates(const std::string& purpose,
+                              std::function<void(const device::LocationFix&)> onFix) override;
     void stopLocationUpdates() override;
     void playSound(const std::string& name, const std::vector<float>& samples, int sampleRate) override;
     void vibrate() override;

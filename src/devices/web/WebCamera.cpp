@@ -13,7 +13,9 @@ void WebCamera::stop() {
     latest_.reset();
 }
 
-bool WebCamera::running() const { return EM_ASM_INT({ return Module.trelvo.camera.running() ? 1 : 0; }) != 0; }
+bool WebCamera::running() const {
+    return EM_ASM_INT({ return Module.trelvo.camera.running() ? 1 : 0; }) != 0;
+}
 
 std::uint32_t* WebCamera::bufferFor(int width, int height) {
     if (width <= 0 || height <= 0 || width > 4096 || height > 4096) return nullptr;

@@ -45,7 +45,8 @@ std::string percentEncode(const std::string& text, bool keepLeadingPlus) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || (c == '+' && i == 0 && keepLeadingPlus)) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' ||
+            (c == '+' && i == 0 && keepLeadingPlus)) {
             out += static_cast<char>(c);
         } else {
             out += '%';
@@ -67,7 +68,8 @@ std::string smsLink(const std::vector<std::string>& recipients, const std::strin
 
 std::optional<std::string> browserURL(const std::string& url) {
     std::string scheme = url.substr(0, url.find(':'));
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (scheme == url) return std::nullopt;
     if (scheme == "tel") {
         std::string rest = url.substr(4);

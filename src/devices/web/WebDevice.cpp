@@ -17,16 +17,15 @@ WebDevice* running = nullptr;
 EM_JS(int, newestMotion, (double* xyz), {
     const m = Module.trelvo.motion;
     m.start();
-    if (m.x === null || m.y === null || m.z === null) return 0;
+    if (m.x == = null || m.y == = null || m.z == = null) return 0;
     HEAPF64[xyz >> 3] = m.x;
     HEAPF64[(xyz >> 3) + 1] = m.y;
     HEAPF64[(xyz >> 3) + 2] = m.z;
     return 1;
 });
 
-EM_JS(void, showFrame, (const void* pixels, int width, int height, int stride, int x, int y, int w, int h), {
-    Module.trelvoPage.present(pixels, width, height, stride, x, y, w, h);
-});
+EM_JS(void, showFrame, (const void* pixels, int width, int height, int stride, int x, int y, int w, int h),
+      { Module.trelvoPage.present(pixels, width, height, stride, x, y, w, h); });
 
 }  // namespace
 
@@ -38,7 +37,8 @@ WebDevice::WebDevice(Options options) : options_(std::move(options)) {}
 std::unique_ptr<device::Clock> WebDevice::makeClock() { return std::make_unique<WebClock>(); }
 
 void WebDevice::presentFrame(const device::Frame& frame, device::PixelRect damaged) {
-    showFrame(frame.pixels, frame.width, frame.height, frame.stride, damaged.x, damaged.y, damaged.width, damaged.height);
+    showFrame(frame.pixels, frame.width, frame.height, frame.stride, damaged.x, damaged.y, damaged.width,
+              damaged.height);
 }
 
 device::Acceleration WebDevice::accelerationAt(device::Nanos) {
@@ -50,7 +50,8 @@ device::Acceleration WebDevice::accelerationAt(device::Nanos) {
     return lastReading_;
 }
 
-void WebDevice::startLocationUpdates(const std::string& purpose, std::function<void(const device::LocationFix&)> onFix) {
+void WebDevice::startLocationUpdates(const std::string& purpose,
+                                     std::function<void(const device::LocationFix&)> onFix) {
     onFix_ = std::move(onFix);
     EM_ASM({ Module.trelvo.location.start(UTF8ToString($0)); }, purpose.c_str());
 }
@@ -78,7 +79,8 @@ void WebDevice::vibrate() {
 }
 
 std::shared_ptr<device::Camera> WebDevice::defaultCamera() {
-    const bool available = EM_ASM_INT({ return navigator.mediaDevices && navigator.mediaDevices.getUserMedia ? 1 : 0; });
+    const bool available =
+        EM_ASM_INT({ return navigator.mediaDevices && navigator.mediaDevices.getUserMedia ? 1 : 0; });
     if (!available) return nullptr;
     if (!camera_) camera_ = std::make_shared<WebCamera>();
     return camera_;
@@ -110,9 +112,12 @@ void WebDevice::notice(const device::Notice& notice) {
     std::string line = notice.event;
     for (const auto& [key, value] : notice.fields) {
         line += " " + key + "=";
-        if (auto* s = std::get_if<std::string>(&value)) line += "\"" + *s + "\"";
-        else if (auto* d = std::get_if<double>(&value)) line += std::to_string(*d);
-        else if (auto* b = std::get_if<bool>(&value)) line += *b ? "true" : "false";
+        if (auto* s = std::get_if<std::string>(&value))
+            line += "\"" + *s + "\"";
+        else if (auto* d = std::get_if<double>(&value))
+            line += std::to_string(*d);
+        else if (auto* b = std::get_if<bool>(&value))
+            line += *b ? "true" : "false";
         else if (auto* list = std::get_if<std::vector<std::string>>(&value)) {
             line += "[";
             for (std::size_t i = 0; i < list->size(); ++i) line += (i ? "," : "") + ("\"" + (*list)[i] + "\"");

@@ -41,7 +41,8 @@ public:
     bool wantsFrames() const override { return true; }
     void presentFrame(const device::Frame& frame, device::PixelRect damaged) override;
     device::Acceleration accelerationAt(device::Nanos t) override;
-    void startLocationUpdates(const std::string& purpose, std::function<void(const device::LocationFix&)> onFix) override;
+    void startLocationUpdates(const std::string& purpose,
+                              std::function<void(const device::LocationFix&)> onFix) override;
     void stopLocationUpdates() override;
     void playSound(const std::string& name, const std::vector<float>& samples, int sampleRate) override;
     void vibrate() override;

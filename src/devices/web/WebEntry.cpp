@@ -26,9 +26,8 @@ std::unique_ptr<platform::Session>& session() {
     return running;
 }
 
-EM_JS(char*, pageOption, (const char* what), {
-    return Module.trelvo.newString(String(Module.trelvoPage.options()[UTF8ToString(what)]));
-});
+EM_JS(char*, pageOption, (const char* what),
+      { return Module.trelvo.newString(String(Module.trelvoPage.options()[UTF8ToString(what)])); });
 
 std::string pageString(const char* what) {
     char* text = pageOption(what);
@@ -93,7 +92,8 @@ EMSCRIPTEN_KEEPALIVE void trelvo_web_text(const char* utf8) {
 EMSCRIPTEN_KEEPALIVE void trelvo_web_fix(double latitude, double longitude, double altitude, double accuracy,
                                          double altitudeAccuracy, double speed) {
     if (auto* d = web::runningDevice())
-        d->positionArrived({latitude, longitude, known(altitude), known(accuracy), known(altitudeAccuracy), known(speed)});
+        d->positionArrived(
+            {latitude, longitude, known(altitude), known(accuracy), known(altitudeAccuracy), known(speed)});
 }
 
 // Where the named control's centre is on screen, in points: for the browser tests, which then tap there
@@ -132,7 +132,8 @@ int main() {
         auto device = std::make_shared<web::WebDevice>(options);
         web::setRunningDevice(device.get());
         session() = std::make_unique<platform::Session>(device);
-        if (!session()->application().launch(std::make_shared<app::AppDelegate>())) throw std::runtime_error("the application did not launch");
+        if (!session()->application().launch(std::make_shared<app::AppDelegate>()))
+            throw std::runtime_error("the application did not launch");
         EM_ASM({ Module.trelvo.schedulePump(0); });
     } catch (const std::exception& e) {
         fail("launch", e);

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "platform/ads/HouseAds.h"
-#include "platform/graphics/ImageContext.h"
 #include "platform/foundation/Log.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/Timer.h"
+#include "platform/graphics/ImageContext.h"
 
 namespace ads {
 namespace {

@@ -35,7 +35,9 @@ public:
     const std::string& adUnitID() const { return adUnitID_; }
     void setAdUnitID(std::string adUnitID) { adUnitID_ = std::move(adUnitID); }
     std::shared_ptr<ui::ViewController> rootViewController() const { return rootViewController_.lock(); }
-    void setRootViewController(std::weak_ptr<ui::ViewController> controller) { rootViewController_ = std::move(controller); }
+    void setRootViewController(std::weak_ptr<ui::ViewController> controller) {
+        rootViewController_ = std::move(controller);
+    }
 
     // Shows the first house ad and starts the rotation; a second load starts it afresh. The banner must be
     // held by a shared_ptr for the rotation to run.

@@ -41,8 +41,7 @@ void fillRounded(Context& context, Rect rect, float radius, Color color) {
 // A glyph about 22 points across, centred on the origin, in `ink` on a background of `paper`.
 void drawIcon(Context& context, HouseAdIcon icon, Color ink, Color paper) {
     switch (icon) {
-        case HouseAdIcon::Friends:
-        {
+        case HouseAdIcon::Friends: {
             // Two heads over two pairs of shoulders (rounded tops, cut off flat).
             fillCircle(context, -5, -5, 3.2f, ink);
             fillCircle(context, 5, -5, 3.2f, ink);

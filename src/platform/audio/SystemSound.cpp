@@ -1,10 +1,9 @@
 #include "platform/audio/SystemSound.h"
 
-#include <sndfile.hh>
-
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <sndfile.hh>
 #include <string>
 #include <vector>
 
@@ -46,7 +45,8 @@ SystemSounds& registry() { return foundation::SessionSlot<SystemSounds>::current
 // The sound of a file libsndfile can read, not decoded yet; nothing when it cannot.
 std::optional<SystemSound> open(const std::filesystem::path& path) {
     SndfileHandle file(path.string());
-    if (!file || file.error() != SF_ERR_NO_ERROR || file.frames() <= 0 || file.channels() <= 0 || file.samplerate() <= 0)
+    if (!file || file.error() != SF_ERR_NO_ERROR || file.frames() <= 0 || file.channels() <= 0 ||
+        file.samplerate() <= 0)
         return std::nullopt;
     return SystemSound{path.stem().string(), path, {}, file.samplerate(), false};
 }

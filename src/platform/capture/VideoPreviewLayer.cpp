@@ -11,13 +11,12 @@
 namespace capture {
 namespace {
 
-device::Nanos currentTime() {
-    return foundation::RunLoop::hasMain() ? foundation::RunLoop::main().now() : 0;
-}
+device::Nanos currentTime() { return foundation::RunLoop::hasMain() ? foundation::RunLoop::main().now() : 0; }
 
 // The largest rectangle of the image's aspect ratio that fits in `area`, centred.
 graphics::Rect aspectFit(const graphics::Image& image, graphics::Rect area) {
-    const double s = std::min(area.width() / static_cast<float>(image.pixelWidth()), area.height() / static_cast<float>(image.pixelHeight()));
+    const double s = std::min(area.width() / static_cast<float>(image.pixelWidth()),
+                              area.height() / static_cast<float>(image.pixelHeight()));
     const auto w = static_cast<float>(image.pixelWidth() * s), h = static_cast<float>(image.pixelHeight() * s);
     return {area.midX() - w / 2, area.midY() - h / 2, w, h};
 }
@@ -49,9 +48,10 @@ void VideoPreviewLayer::drawInContext(graphics::Context& context) {
     const graphics::Rect bounds{0, 0, size.width, size.height};
     const auto frameNow = session_ ? session_->frameAt(currentTime()) : nullptr;
     // A frame whose rows do not fit in its pixels is not drawn (a faulty camera must not read past them).
-    const bool usable = frameNow && frameNow->width > 0 && frameNow->height > 0 && frameNow->stride >= frameNow->width * 4 &&
-                        frameNow->pixels.size() * 4 >= static_cast<std::size_t>(frameNow->stride) *
-                                                           static_cast<std::size_t>(frameNow->height);
+    const bool usable = frameNow && frameNow->width > 0 && frameNow->height > 0 &&
+                        frameNow->stride >= frameNow->width * 4 &&
+                        frameNow->pixels.size() * 4 >=
+                            static_cast<std::size_t>(frameNow->stride) * static_cast<std::size_t>(frameNow->height);
     const graphics::Image* image = imageOf(usable ? frameNow : nullptr);
     // Aspect fill replaces every pixel of the layer with the picture; anything else leaves black around it.
     if (!image || gravity_ != VideoGravity::ResizeAspectFill) context.fillRect(bounds, graphics::Color::blackColor());
@@ -77,8 +77,7 @@ void VideoPreviewLayer::drawInContext(graphics::Context& context) {
             context.rotate(-quarter);
             area = {0, 0, size.height, size.width};
             break;
-        default:
-            break;
+        default: break;
     }
     switch (gravity_) {
         // Camera pictures are opaque, so they may replace what lies beneath rather than blend over it: the faster path.

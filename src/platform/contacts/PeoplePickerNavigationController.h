@@ -25,8 +25,8 @@ public:
     virtual void peoplePickerNavigationControllerDidCancel(PeoplePickerNavigationController& picker) = 0;
     // True lets the picker go on to the person's details; this picker has no details page, so it then
     // stays on the list.
-    virtual bool peoplePickerNavigationControllerShouldContinueAfterSelectingPerson(PeoplePickerNavigationController& picker,
-                                                                                    const RecordRef& person) = 0;
+    virtual bool peoplePickerNavigationControllerShouldContinueAfterSelectingPerson(
+        PeoplePickerNavigationController& picker, const RecordRef& person) = 0;
     virtual bool peoplePickerNavigationControllerShouldContinueAfterSelectingPersonPropertyIdentifier(
         PeoplePickerNavigationController& picker, const RecordRef& person, std::int32_t property,
         std::int32_t identifier) = 0;

@@ -35,14 +35,10 @@ Record::Record(device::Person person)
 
 PropertyValue Record::copyValue(PropertyID property) const {
     switch (property) {
-        case kABPersonFirstNameProperty:
-            return person_.firstName ? PropertyValue(*person_.firstName) : PropertyValue();
-        case kABPersonLastNameProperty:
-            return person_.lastName ? PropertyValue(*person_.lastName) : PropertyValue();
-        case kABPersonPhoneProperty:
-            return PropertyValue(phones_);
-        default:
-            return {};
+        case kABPersonFirstNameProperty: return person_.firstName ? PropertyValue(*person_.firstName) : PropertyValue();
+        case kABPersonLastNameProperty: return person_.lastName ? PropertyValue(*person_.lastName) : PropertyValue();
+        case kABPersonPhoneProperty: return PropertyValue(phones_);
+        default: return {};
     }
 }
 

@@ -18,7 +18,9 @@ using Nanos = std::int64_t;
 using Duration = std::chrono::nanoseconds;
 constexpr Nanos kSecond = 1'000'000'000;
 
-constexpr Nanos fromSeconds(double seconds) { return static_cast<Nanos>(seconds * 1e9 + (seconds >= 0.0 ? 0.5 : -0.5)); }
+constexpr Nanos fromSeconds(double seconds) {
+    return static_cast<Nanos>(seconds * 1e9 + (seconds >= 0.0 ? 0.5 : -0.5));
+}
 constexpr double toSeconds(Nanos t) { return static_cast<double>(t) / 1e9; }
 
 class Clock {

@@ -36,7 +36,7 @@ public:
 struct Frame {
     const std::uint32_t* pixels = nullptr;
     int width = 0, height = 0, stride = 0;  // pixels, pixels, bytes
-    double scale = 1;                      // pixels per point
+    double scale = 1;                       // pixels per point
 };
 
 // A rectangle of a frame, in pixels; empty when width or height is 0.
@@ -51,9 +51,9 @@ struct Acceleration {
 };
 
 struct LocationFix {
-    double latitude = 0, longitude = 0, altitude = 0;  // degrees, metres
+    double latitude = 0, longitude = 0, altitude = 0;     // degrees, metres
     double horizontalAccuracy = 0, verticalAccuracy = 0;  // metres; negative means invalid
-    double speed = -1;  // metres per second; negative means invalid
+    double speed = -1;                                    // metres per second; negative means invalid
     Nanos timestamp = 0;
 };
 
@@ -140,8 +140,10 @@ public:
     // Sends and tells the composer's result through `done`, on the main thread: 1 sent, 2 failed, 0 when
     // nobody knows (handed to another application). A device whose sending takes time (a modem) answers
     // later; the default hands the message to sendText and answers at once.
-    virtual void sendTextReportingResult(const std::vector<std::string>& recipients, const std::string& body,
-                                         std::function<void(int result)> done) {  // NOLINT(performance-unnecessary-value-param): overrides keep it to answer later
+    virtual void sendTextReportingResult(
+        const std::vector<std::string>& recipients, const std::string& body,
+        std::function<void(int result)> done) {  // NOLINT(performance-unnecessary-value-param):
+                                                 // overrides keep it to answer later
         sendText(recipients, body);
         done(knowsTextWasSent() ? 1 : 0);
     }

@@ -90,7 +90,8 @@ std::string replaceFileAtomically(const std::filesystem::path& file, std::string
         if (!fd.close() && error.empty()) error = failed("close", temp, errno);
     }
     // The rename is the only publication: the file holds the old content or the complete new one.
-    if (error.empty() && ::rename(temp.c_str(), file.c_str()) != 0) error = failed("rename " + temp.string() + " to", file, errno);
+    if (error.empty() && ::rename(temp.c_str(), file.c_str()) != 0)
+        error = failed("rename " + temp.string() + " to", file, errno);
     if (!error.empty()) {
         ::unlink(temp.c_str());
         return error;

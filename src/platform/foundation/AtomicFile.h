@@ -5,10 +5,11 @@
 // over the file; the folder is flushed after the rename. A failure leaves the old file as it was and
 // removes the temporary file.
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <sys/types.h>
 
 namespace foundation {
 

@@ -8,7 +8,8 @@ namespace foundation {
 
 std::optional<std::filesystem::path> Bundle::resourceFolderNear(const std::filesystem::path& executable) {
     const auto folder = executable.parent_path();
-    for (const auto& candidate : {folder / "resources", folder / ".." / "share" / "trelvo", folder / ".." / "resources"}) {
+    for (const auto& candidate :
+         {folder / "resources", folder / ".." / "share" / "trelvo", folder / ".." / "resources"}) {
         std::error_code ec;
         if (std::filesystem::is_regular_file(candidate / "Info.json", ec)) return candidate.lexically_normal();
     }
@@ -22,18 +23,22 @@ Bundle& Bundle::mainBundle() {
         std::error_code ec;
         const auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
         // No folder found: a path that names no file, so every resource reads as missing.
-        return ec ? std::filesystem::path("resources") : resourceFolderNear(executable).value_or(executable.parent_path() / "resources");
+        return ec ? std::filesystem::path("resources")
+                  : resourceFolderNear(executable).value_or(executable.parent_path() / "resources");
     }());
     return bundle;
 }
 
-std::optional<std::filesystem::path> Bundle::pathForResource(const std::string& name, const std::string& extension) const {
-    if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos) return std::nullopt;
+std::optional<std::filesystem::path> Bundle::pathForResource(const std::string& name,
+                                                             const std::string& extension) const {
+    if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos)
+        return std::nullopt;
     auto path = root_ / (extension.empty() ? name : name + "." + extension);
     std::error_code ec;
 #ifdef TRELVO_SOUND_STAND_IN
     // Browsers get each sound as the compressed file they decode themselves, in place of the CAF.
-    if (extension == "caf" && !std::filesystem::is_regular_file(path, ec)) path = root_ / (name + "." TRELVO_SOUND_STAND_IN);
+    if (extension == "caf" && !std::filesystem::is_regular_file(path, ec))
+        path = root_ / (name + "." TRELVO_SOUND_STAND_IN);
 #endif
     if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
     return path;

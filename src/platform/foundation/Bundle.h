@@ -23,7 +23,8 @@ public:
 
     const std::filesystem::path& root() const { return root_; }
     // The file's path, or none when there is no such resource.
-    std::optional<std::filesystem::path> pathForResource(const std::string& name, const std::string& extension = "") const;
+    std::optional<std::filesystem::path> pathForResource(const std::string& name,
+                                                         const std::string& extension = "") const;
     // The file's URL, or nullptr when there is no such resource.
     std::shared_ptr<URL> URLForResource(const std::string& name, const std::string& extension) const;
 

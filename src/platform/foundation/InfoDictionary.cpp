@@ -6,7 +6,9 @@
 
 namespace foundation {
 
-std::optional<std::string> infoDictionaryValue(const std::string& key) { return infoDictionaryValue(key, Bundle::mainBundle()); }
+std::optional<std::string> infoDictionaryValue(const std::string& key) {
+    return infoDictionaryValue(key, Bundle::mainBundle());
+}
 
 std::optional<std::string> infoDictionaryValue(const std::string& key, const Bundle& bundle) {
     const auto path = bundle.pathForResource("Info", "json");

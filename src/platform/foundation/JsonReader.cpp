@@ -137,9 +137,10 @@ std::string pathStep(const std::string& path, std::size_t index) { return path +
 
 }  // namespace
 
-std::string placedMessage(const std::string& file, TextPlace place, const std::string& path, const std::string& message) {
-    return file + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) + ": " + (path.empty() ? "" : path + ": ") +
-           message;
+std::string placedMessage(const std::string& file, TextPlace place, const std::string& path,
+                          const std::string& message) {
+    return file + ":" + std::to_string(place.line) + ":" + std::to_string(place.column) + ": " +
+           (path.empty() ? "" : path + ": ") + message;
 }
 
 // ---- Parsing ----------------------------------------------------------------------------------------
@@ -161,7 +162,8 @@ public:
             Frame& top = stack_.back();
             const char close = top.object ? '}' : ']';
             if (pos_ >= text_.size())
-                fail(pos_, std::string("the text ends inside ") + (top.object ? "an object; expected ',' or '}'" : "a list; expected ',' or ']'"));
+                fail(pos_, std::string("the text ends inside ") +
+                               (top.object ? "an object; expected ',' or '}'" : "a list; expected ',' or ']'"));
             const char c = text_[pos_];
             if (c == ',') {
                 ++pos_;
@@ -236,7 +238,9 @@ private:
         Frame& top = stack_.back();
         top.lastKey = kNone;
         if (pos_ >= text_.size() || text_[pos_] != '"')
-            fail(pos_, pos_ >= text_.size() ? "the text ends where a member name is expected" : "unexpected " + shown(pos_) + "; expected a member name in double quotes");
+            fail(pos_, pos_ >= text_.size()
+                           ? "the text ends where a member name is expected"
+                           : "unexpected " + shown(pos_) + "; expected a member name in double quotes");
         const auto at = pos_;
         const auto name = nodes_.push({static_cast<std::uint32_t>(pos_), 0});
         nodes_[name].end = name + 1;
@@ -246,7 +250,8 @@ private:
         if (!top.keys.insert(key).second) fail(at, "the key \"" + key + "\" appears twice", true);
         skipSpace();
         if (pos_ >= text_.size() || text_[pos_] != ':')
-            fail(pos_, pos_ >= text_.size() ? "the text ends where ':' is expected" : "unexpected " + shown(pos_) + "; expected ':'");
+            fail(pos_, pos_ >= text_.size() ? "the text ends where ':' is expected"
+                                            : "unexpected " + shown(pos_) + "; expected ':'");
         ++pos_;
     }
 
@@ -275,7 +280,8 @@ private:
         if (pos_ + 1 >= text_.size()) fail(at, "the string is never closed");
         const char e = text_[pos_ + 1];
         if (e != 'u') {
-            if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos) fail(at, "unknown escape " + shown(at + 1, "\\"));
+            if (std::string_view("\"\\/bfnrt").find(e) == std::string_view::npos)
+                fail(at, "unknown escape " + shown(at + 1, "\\"));
             pos_ += 2;
             return;
         }
@@ -286,7 +292,9 @@ private:
             if (pos_ + 1 >= text_.size() || text_[pos_] != '\\' || text_[pos_ + 1] != 'u')
                 fail(at, "a high surrogate \\u" + std::string(text_.substr(at + 2, 4)) + " without its low half");
             const auto low = hexAt(pos_ + 2, pos_);
-            if (low < 0xDC00 || low >= 0xE000) fail(pos_, "a high surrogate followed by \\u" + std::string(text_.substr(pos_ + 2, 4)) + ", not its low half");
+            if (low < 0xDC00 || low >= 0xE000)
+                fail(pos_, "a high surrogate followed by \\u" + std::string(text_.substr(pos_ + 2, 4)) +
+                               ", not its low half");
             pos_ += 6;
         }
     }
@@ -304,17 +312,22 @@ private:
         const auto b0 = static_cast<unsigned char>(text_[pos_]);
         std::size_t length = 0;
         std::uint32_t cp = 0, minimum = 0;
-        if ((b0 & 0xE0) == 0xC0) length = 2, cp = b0 & 0x1F, minimum = 0x80;
-        else if ((b0 & 0xF0) == 0xE0) length = 3, cp = b0 & 0x0F, minimum = 0x800;
-        else if ((b0 & 0xF8) == 0xF0) length = 4, cp = b0 & 0x07, minimum = 0x10000;
-        else fail(at, "a byte that is not UTF-8 in a string");
+        if ((b0 & 0xE0) == 0xC0)
+            length = 2, cp = b0 & 0x1F, minimum = 0x80;
+        else if ((b0 & 0xF0) == 0xE0)
+            length = 3, cp = b0 & 0x0F, minimum = 0x800;
+        else if ((b0 & 0xF8) == 0xF0)
+            length = 4, cp = b0 & 0x07, minimum = 0x10000;
+        else
+            fail(at, "a byte that is not UTF-8 in a string");
         if (pos_ + length > text_.size()) fail(at, "a byte that is not UTF-8 in a string");
         for (std::size_t i = 1; i < length; ++i) {
             const auto b = static_cast<unsigned char>(text_[pos_ + i]);
             if ((b & 0xC0) != 0x80) fail(at, "a byte that is not UTF-8 in a string");
             cp = (cp << 6) | (b & 0x3F);
         }
-        if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) fail(at, "a byte that is not UTF-8 in a string");
+        if (cp < minimum || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000))
+            fail(at, "a byte that is not UTF-8 in a string");
         pos_ += length;
     }
 
@@ -334,7 +347,8 @@ private:
         if (pos_ >= text_.size() || !isDigit(text_[pos_])) fail(start, "a number needs a digit after '-'");
         if (text_[pos_] == '0') {
             ++pos_;
-            if (pos_ < text_.size() && isDigit(text_[pos_])) fail(start, "a number must not start with 0 (write 7, not 07)");
+            if (pos_ < text_.size() && isDigit(text_[pos_]))
+                fail(start, "a number must not start with 0 (write 7, not 07)");
         } else {
             digits();
         }
@@ -537,7 +551,8 @@ std::vector<JsonMember> JsonValue::members() const {
     if (!isObject()) return out;
     const auto t = document_->text();
     for (std::uint32_t child = index_ + 1; child < node().end; child = document_->node(child + 1).end)
-        out.push_back({decodeString(t, document_->node(child).offset), JsonValue(*document_, child), JsonValue(*document_, child + 1)});
+        out.push_back({decodeString(t, document_->node(child).offset), JsonValue(*document_, child),
+                       JsonValue(*document_, child + 1)});
     return out;
 }
 
@@ -600,7 +615,8 @@ std::int64_t JsonValue::integer() const {
     const auto s = source();
     std::int64_t v = 0;
     const bool number = kind() == Kind::Number;
-    const auto [end, ec] = number ? std::from_chars(s.data(), s.data() + s.size(), v) : std::from_chars_result{s.data(), std::errc::invalid_argument};
+    const auto [end, ec] = number ? std::from_chars(s.data(), s.data() + s.size(), v)
+                                  : std::from_chars_result{s.data(), std::errc::invalid_argument};
     if (ec == std::errc::result_out_of_range) fail("must be a whole number of at most 19 digits, not " + describe());
     if (ec != std::errc() || end != s.data() + s.size()) fail("must be a whole number, not " + describe());
     return v;
@@ -610,7 +626,8 @@ std::uint64_t JsonValue::unsignedInteger() const {
     const auto s = source();
     std::uint64_t v = 0;
     const bool number = kind() == Kind::Number && s[0] != '-';
-    const auto [end, ec] = number ? std::from_chars(s.data(), s.data() + s.size(), v) : std::from_chars_result{s.data(), std::errc::invalid_argument};
+    const auto [end, ec] = number ? std::from_chars(s.data(), s.data() + s.size(), v)
+                                  : std::from_chars_result{s.data(), std::errc::invalid_argument};
     if (ec != std::errc() || end != s.data() + s.size()) fail("must be a whole number of 0 or more, not " + describe());
     return v;
 }

@@ -35,7 +35,8 @@ struct TextPlace {
 };
 
 // "file:line:column: path: message" (": path" only when the path is not empty).
-std::string placedMessage(const std::string& file, TextPlace place, const std::string& path, const std::string& message);
+std::string placedMessage(const std::string& file, TextPlace place, const std::string& path,
+                          const std::string& message);
 
 class JsonValue;
 

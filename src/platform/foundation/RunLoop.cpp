@@ -9,7 +9,8 @@ namespace {
 RunLoop* mainLoop = nullptr;
 }
 
-RunLoop::RunLoop(device::Device& device, std::unique_ptr<device::Clock> clock) : device_(device), clock_(std::move(clock)) {
+RunLoop::RunLoop(device::Device& device, std::unique_ptr<device::Clock> clock)
+    : device_(device), clock_(std::move(clock)) {
     if (!clock_) throw std::logic_error("a run loop needs a clock");
     if (mainLoop) throw std::logic_error("a main run loop already exists");
     mainLoop = this;

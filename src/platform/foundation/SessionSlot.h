@@ -32,7 +32,8 @@ public:
     SessionSlot& operator=(const SessionSlot&) = delete;
 
     static T& current() {
-        if (!installed_) throw std::logic_error("no session: build a platform::Session before using the platform layer");
+        if (!installed_)
+            throw std::logic_error("no session: build a platform::Session before using the platform layer");
         return installed_->get();
     }
     static bool available() { return installed_ && !installed_->closing_; }

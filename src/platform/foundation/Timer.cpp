@@ -8,7 +8,8 @@ struct Timer::Private {};
 
 std::shared_ptr<Timer> Timer::scheduledTimer(device::Duration interval, std::shared_ptr<void> target,
                                              std::function<void()> fire, bool repeats) {
-    auto timer = std::make_shared<Timer>(Private{}, std::max<Nanos>(1, interval.count()), std::move(target), std::move(fire), repeats);
+    auto timer = std::make_shared<Timer>(Private{}, std::max<Nanos>(1, interval.count()), std::move(target),
+                                         std::move(fire), repeats);
     timer->loop_->adoptTimer(timer);
     timer->arm();
     return timer;
@@ -16,11 +17,16 @@ std::shared_ptr<Timer> Timer::scheduledTimer(device::Duration interval, std::sha
 
 std::shared_ptr<Timer> Timer::scheduledTimer(double intervalSeconds, std::shared_ptr<void> target,
                                              std::function<void()> fire, bool repeats) {
-    return scheduledTimer(device::Duration(device::fromSeconds(intervalSeconds)), std::move(target), std::move(fire), repeats);
+    return scheduledTimer(device::Duration(device::fromSeconds(intervalSeconds)), std::move(target), std::move(fire),
+                          repeats);
 }
 
 Timer::Timer(Private, Nanos interval, std::shared_ptr<void> target, std::function<void()> fire, bool repeats)
-    : loop_(&RunLoop::main()), interval_(interval), start_(RunLoop::main().now()), target_(std::move(target)), fire_(std::move(fire)),
+    : loop_(&RunLoop::main()),
+      interval_(interval),
+      start_(RunLoop::main().now()),
+      target_(std::move(target)),
+      fire_(std::move(fire)),
       repeats_(repeats) {}
 
 Timer::~Timer() = default;
@@ -57,7 +63,8 @@ void Timer::invalidate() {
 
 void performAfterDelay(std::shared_ptr<void> receiver, device::Duration delay, std::function<void()> call) {
     auto& loop = RunLoop::main();
-    loop.schedule(loop.now() + std::max<Nanos>(0, delay.count()), [receiver = std::move(receiver), call = std::move(call)] { call(); });
+    loop.schedule(loop.now() + std::max<Nanos>(0, delay.count()),
+                  [receiver = std::move(receiver), call = std::move(call)] { call(); });
 }
 
 void performAfterDelay(std::shared_ptr<void> receiver, double delaySeconds, std::function<void()> call) {

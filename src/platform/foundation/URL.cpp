@@ -17,8 +17,12 @@ bool isHexDigit(unsigned char c) { return isDigit(c) || (c >= 'A' && c <= 'F') |
 
 // RFC 3986, section 2.
 bool isUnreserved(unsigned char c) { return isAlpha(c) || isDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
-bool isSubDelim(unsigned char c) { return std::string_view("!$&'()*+,;=").find(static_cast<char>(c)) != std::string_view::npos; }
-bool isGenDelim(unsigned char c) { return std::string_view(":/?#[]@").find(static_cast<char>(c)) != std::string_view::npos; }
+bool isSubDelim(unsigned char c) {
+    return std::string_view("!$&'()*+,;=").find(static_cast<char>(c)) != std::string_view::npos;
+}
+bool isGenDelim(unsigned char c) {
+    return std::string_view(":/?#[]@").find(static_cast<char>(c)) != std::string_view::npos;
+}
 // What a path segment may hold unescaped (pchar, with '/' between segments).
 bool isPathChar(unsigned char c) { return isUnreserved(c) || isSubDelim(c) || c == ':' || c == '@' || c == '/'; }
 
@@ -132,7 +136,9 @@ std::string percentEncodeForTelephoneURI(const std::string& number) {
     // Bare only what a dial string is made of: digits, '+', '*' and the visual separators "-.()". Anything
     // else could end the number early or read as URL structure ('/' a path, '@' a user, ':' a port, '#' a
     // fragment, ';' a parameter), so it is encoded and the whole number stays in the URL's authority.
-    return percentEncode(number, [](unsigned char c) { return isDigit(c) || std::string_view("+*-.()").find(static_cast<char>(c)) != std::string_view::npos; });
+    return percentEncode(number, [](unsigned char c) {
+        return isDigit(c) || std::string_view("+*-.()").find(static_cast<char>(c)) != std::string_view::npos;
+    });
 }
 
 }  // namespace foundation

@@ -1,5 +1,10 @@
 #include "platform/graphics/Context.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
 #include "platform/graphics/DirtyRegion.h"
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/Image.h"
@@ -7,11 +12,6 @@
 #include "platform/graphics/PathBounds.h"
 #include "platform/graphics/ShadowBlur.h"
 #include "platform/graphics/VerticalGradientFill.h"
-
-#include <algorithm>
-#include <cmath>
-#include <limits>
-#include <numbers>
 
 namespace graphics {
 
@@ -34,7 +34,9 @@ void appendRoundedRect(cairo_t* cr, Rect r, double radius) {
     cairo_close_path(cr);
 }
 
-bool drawable(Rect r) { return r.width() > 0 && r.height() > 0 && finite(r.minX(), r.minY()) && finite(r.width(), r.height()); }
+bool drawable(Rect r) {
+    return r.width() > 0 && r.height() > 0 && finite(r.minX(), r.minY()) && finite(r.width(), r.height());
+}
 
 // The image as a source mapping its whole picture onto `dest`, bilinear and padded at the edges (pixman's
 // fast path, and crisp borders once the fill is limited to `dest`).
@@ -132,7 +134,8 @@ PixelBox Context::deviceBox(double x0, double y0, double x1, double y1, double u
     static constexpr double kLimit = 1 << 30;
     auto pixel = [](double v) { return static_cast<int>(std::clamp(v, -kLimit, kLimit)); };
     if (!(minX <= maxX && minY <= maxY)) return {0, 0, 0, 0};
-    return {pixel(std::floor(minX) - 1), pixel(std::floor(minY) - 1), pixel(std::ceil(maxX) + 1), pixel(std::ceil(maxY) + 1)};
+    return {pixel(std::floor(minX) - 1), pixel(std::floor(minY) - 1), pixel(std::ceil(maxX) + 1),
+            pixel(std::ceil(maxY) + 1)};
 }
 
 void Context::markDrawn(const PixelBox& box) {
@@ -385,7 +388,7 @@ void Context::drawLinearGradient(const Gradient& gradient, Point start, Point en
         const double length = std::hypot(dx, dy), ux = dx / length, uy = dy / length;
         const double far = 1e6;
         const double bx = before ? end.x : start.x, by = before ? end.y : start.y;  // the end that stops
-        const double dir = before ? -1 : 1;  // towards the side that is kept
+        const double dir = before ? -1 : 1;                                         // towards the side that is kept
         cairo_move_to(cr, bx - uy * far, by + ux * far);
         cairo_line_to(cr, bx + uy * far, by - ux * far);
         cairo_line_to(cr, bx + uy * far + dir * ux * far, by - ux * far + dir * uy * far);
@@ -418,7 +421,8 @@ void Context::drawImage(const Image& image, Rect dest, double alpha) {
 
 void Context::drawImageAspectFill(const Image& image, Rect dest) {
     if (!drawable(dest)) return;
-    const double s = std::max(dest.width() / static_cast<float>(image.pixelWidth()), dest.height() / static_cast<float>(image.pixelHeight()));
+    const double s = std::max(dest.width() / static_cast<float>(image.pixelWidth()),
+                              dest.height() / static_cast<float>(image.pixelHeight()));
     const double w = image.pixelWidth() * s, h = image.pixelHeight() * s;
     willDraw();
     markDrawn(dest);  // cropped to it
@@ -462,7 +466,9 @@ void Context::drawShadowOf(const Image& content, Point offset, float blurRadius,
     const double pad = shadow.padding / content.scale();
     const Size maskSize{static_cast<float>(cairo_image_surface_get_width(shadow.mask.get()) / content.scale()),
                         static_cast<float>(cairo_image_surface_get_height(shadow.mask.get()) / content.scale())};
-    markDrawn(Rect(static_cast<float>(offset.x - pad), static_cast<float>(offset.y - pad), maskSize.width, maskSize.height), 1);
+    markDrawn(
+        Rect(static_cast<float>(offset.x - pad), static_cast<float>(offset.y - pad), maskSize.width, maskSize.height),
+        1);
     cairo_t* cr = cr_.get();
     cairo_save(cr);
     cairo_translate(cr, offset.x, offset.y);

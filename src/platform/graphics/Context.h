@@ -10,15 +10,15 @@
 // still-transparent pixels by table look-up, with the same bytes as Cairo's clip and paint. For that a clip
 // of a path is kept pending and only handed to Cairo when some other call needs it. What the buffer's earlier
 // picture left is reset lazily: where the fast paths write anyway it is simply overwritten.
-#include "platform/graphics/CairoHandles.h"
-#include "platform/graphics/Color.h"
-#include "platform/graphics/Geometry.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "platform/graphics/CairoHandles.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Geometry.h"
 
 namespace graphics {
 

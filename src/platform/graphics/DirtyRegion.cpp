@@ -1,16 +1,19 @@
 #include "platform/graphics/DirtyRegion.h"
 
-#include "platform/graphics/PixelFill.h"
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
 
+#include "platform/graphics/PixelFill.h"
+
 namespace graphics {
 
 DirtyRegion::DirtyRegion(int width, int height)
-    : width_(std::max(0, width)), height_(std::max(0, height)), rows_(static_cast<std::size_t>(height_), Span{INT_MAX, INT_MIN}),
-      firstRow_(height_), endRow_(0) {}
+    : width_(std::max(0, width)),
+      height_(std::max(0, height)),
+      rows_(static_cast<std::size_t>(height_), Span{INT_MAX, INT_MIN}),
+      firstRow_(height_),
+      endRow_(0) {}
 
 PixelBox DirtyRegion::clipped(PixelBox b) const {
     return {std::max(b.x0, 0), std::max(b.y0, 0), std::min(b.x1, width_), std::min(b.y1, height_)};
@@ -99,7 +102,8 @@ void DirtyRegion::clear(cairo_surface_t* surface, std::uint32_t pixel) {
         touched.x1 = std::max(touched.x1, s.x1);
         s = {INT_MAX, INT_MIN};
     }
-    cairo_surface_mark_dirty_rectangle(surface, touched.x0, touched.y0, touched.x1 - touched.x0, touched.y1 - touched.y0);
+    cairo_surface_mark_dirty_rectangle(surface, touched.x0, touched.y0, touched.x1 - touched.x0,
+                                       touched.y1 - touched.y0);
     firstRow_ = height_;
     endRow_ = 0;
 }

@@ -1,9 +1,5 @@
 #include "platform/graphics/Font.h"
 
-#include "platform/graphics/Context.h"
-#include "platform/graphics/FontName.h"
-#include "platform/graphics/TextSystem.h"
-
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-font.h>
@@ -12,6 +8,10 @@
 #include <cmath>
 #include <map>
 #include <utility>
+
+#include "platform/graphics/Context.h"
+#include "platform/graphics/FontName.h"
+#include "platform/graphics/TextSystem.h"
 
 namespace graphics {
 
@@ -43,7 +43,7 @@ Extents extentsOf(PangoLayout* layout) {
     PangoRectangle ink, logical;
     pango_layout_get_extents(layout, &ink, &logical);
     constexpr double unit = PANGO_SCALE;
-    return {ink.x / unit, ink.y / unit, ink.width / unit, ink.height / unit,
+    return {ink.x / unit,     ink.y / unit,     ink.width / unit,     ink.height / unit,
             logical.x / unit, logical.y / unit, logical.width / unit, logical.height / unit};
 }
 
@@ -62,7 +62,8 @@ struct FontFace {
     }
 };
 
-Font::Font(Key, const std::string& name, double pointSize) : name_(name), pointSize_(pointSize), face_(std::make_unique<FontFace>()) {
+Font::Font(Key, const std::string& name, double pointSize)
+    : name_(name), pointSize_(pointSize), face_(std::make_unique<FontFace>()) {
     auto& text = TextSystem::shared();
     face_->description.reset(describe(parseFontName(name), pointSize));
     face_->layout.reset(pango_layout_new(text.context()));

@@ -1,11 +1,11 @@
 #pragma once
 // Fonts and text through Pango on the application's fontconfig configuration (resources/fonts/fonts.conf).
 // Metrics are exact: hint metrics and glyph-position rounding are off. Main thread; calls are serialised.
-#include "platform/graphics/Color.h"
-#include "platform/graphics/Geometry.h"
-
 #include <memory>
 #include <string>
+
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Geometry.h"
 
 namespace graphics {
 

@@ -29,7 +29,8 @@ std::string spacedFamily(std::string_view compact) {
 
 std::string lower(std::string_view s) {
     std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(out.begin(), out.end(), out.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
 }
 
@@ -40,9 +41,9 @@ int weightOf(const std::string& style) {
     };
     // Longer words first, so "ultralight" is not read as "light" nor "semibold" as "bold".
     static constexpr Word words[] = {
-        {"ultralight", 200}, {"extralight", 200}, {"hairline", 100}, {"thin", 100},   {"light", 300},
+        {"ultralight", 200}, {"extralight", 200}, {"hairline", 100},  {"thin", 100},      {"light", 300},
         {"semibold", 600},   {"demibold", 600},   {"extrabold", 800}, {"ultrabold", 800}, {"black", 900},
-        {"heavy", 900},      {"bold", 700},       {"medium", 500},   {"book", 400},   {"regular", 400},
+        {"heavy", 900},      {"bold", 700},       {"medium", 500},    {"book", 400},      {"regular", 400},
     };
     for (const auto& w : words)
         if (style.find(w.word) != std::string::npos) return w.weight;

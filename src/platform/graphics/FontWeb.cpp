@@ -25,18 +25,19 @@ constexpr const char* kWebFamily = "Nimbus Sans";  // the one family the page bu
 // Lays `text` out (lines at newlines and, past `wrapWidth` > 0, between words or inside a word too long for
 // a line) and writes [ascent, descent, then per line: advance, inkLeft, inkRight, inkAscent, inkDescent]
 // into `out` (room for 2 + 5 * capacity numbers); returns the number of lines.
-EM_JS(int, webLayoutText, (const char* css, const char* text, double wrapWidth, double* out, int capacity), {
-    return Module.trelvoText.layout(UTF8ToString(css), UTF8ToString(text), wrapWidth, out, capacity);
-});
+EM_JS(int, webLayoutText, (const char* css, const char* text, double wrapWidth, double* out, int capacity),
+      { return Module.trelvoText.layout(UTF8ToString(css), UTF8ToString(text), wrapWidth, out, capacity); });
 
 // Draws the lines of the same layout into a `width` x `height` pixel picture at `scale` pixels per point,
 // line i's pen at (x[i], baseline[i]) points from the picture's corner, and writes it premultiplied, in
 // Cairo's ARGB32 order, into `pixels`.
-EM_JS(void, webDrawText, (const char* css, const char* text, double wrapWidth, const double* pens, int lines,
-                          double r, double g, double b, double a, double scale, int width, int height, void* pixels), {
-    Module.trelvoText.draw(UTF8ToString(css), UTF8ToString(text), wrapWidth, pens, lines, [r, g, b, a], scale, width,
-                           height, pixels);
-});
+EM_JS(void, webDrawText,
+      (const char* css, const char* text, double wrapWidth, const double* pens, int lines, double r, double g, double b,
+       double a, double scale, int width, int height, void* pixels),
+      {
+          Module.trelvoText.draw(UTF8ToString(css), UTF8ToString(text), wrapWidth, pens, lines, [ r, g, b, a ], scale,
+                                 width, height, pixels);
+      });
 
 struct Line {
     double advance, inkLeft, inkRight, inkAscent, inkDescent;
@@ -79,7 +80,7 @@ struct FontFace {
         double logicalLeft = INFINITY, logicalRight = -INFINITY;
         for (std::size_t i = 0; i < l.lines.size(); ++i) {
             auto& line = l.lines[i];
-            line.x = alignment == kTextAlignmentCenter ? (box - line.advance) / 2
+            line.x = alignment == kTextAlignmentCenter  ? (box - line.advance) / 2
                      : alignment == kTextAlignmentRight ? box - line.advance
                                                         : 0;
             line.baseline = static_cast<double>(i) * lineHeight + l.ascent;
@@ -107,7 +108,8 @@ struct FontFace {
     }
 };
 
-Font::Font(Key, const std::string& name, double pointSize) : name_(name), pointSize_(pointSize), face_(std::make_unique<FontFace>()) {
+Font::Font(Key, const std::string& name, double pointSize)
+    : name_(name), pointSize_(pointSize), face_(std::make_unique<FontFace>()) {
     face_->request = parseFontName(name);
     const auto& r = face_->request;
     // Every family is drawn in the bundled face: the layouts name Helvetica Neue, whose metrics it has.
@@ -190,7 +192,8 @@ void Font::drawText(Context& context, const std::string& text, Rect rect, Color 
     if (cairo_surface_status(picture.get()) != CAIRO_STATUS_SUCCESS) return;
     cairo_surface_flush(picture.get());
     webDrawText(face_->css.c_str(), text.c_str(), wrapWidth, pens.data(), static_cast<int>(e.lines.size()), color.red,
-                color.green, color.blue, color.alpha, scale, width, height, cairo_image_surface_get_data(picture.get()));
+                color.green, color.blue, color.alpha, scale, width, height,
+                cairo_image_surface_get_data(picture.get()));
     cairo_surface_mark_dirty(picture.get());
 
     cairo_save(cr);

@@ -12,7 +12,9 @@ Gradient::Gradient(std::shared_ptr<ColorSpace> space, const float components[], 
     : space_(std::move(space)) {
     stops_.reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const double location = locations ? locations[i] : count > 1 ? static_cast<double>(i) / static_cast<double>(count - 1) : 0.0;
+        const double location = locations   ? locations[i]
+                                : count > 1 ? static_cast<double>(i) / static_cast<double>(count - 1)
+                                            : 0.0;
         const float* c = components + 4 * i;
         stops_.push_back({location, {c[0], c[1], c[2], c[3]}});
     }

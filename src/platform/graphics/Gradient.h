@@ -1,10 +1,10 @@
 #pragma once
 // Colour spaces and gradients in the shape CoreGraphics gives them. Everything is device RGB.
-#include "platform/graphics/Color.h"
-
 #include <cstddef>
 #include <memory>
 #include <vector>
+
+#include "platform/graphics/Color.h"
 
 namespace graphics {
 

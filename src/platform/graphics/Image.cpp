@@ -1,13 +1,13 @@
 #include "platform/graphics/Image.h"
 
-#include "platform/foundation/Bundle.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
+
+#include "platform/foundation/Bundle.h"
 
 namespace graphics {
 
@@ -62,7 +62,8 @@ bool pngSize(const std::filesystem::path& path, int& width, int& height) {
 
 }  // namespace
 
-Image::Image(Key, SurfaceHandle surface, double scale) : surface_(std::move(surface)), scale_(scale > 0 ? scale : 1.0) {}
+Image::Image(Key, SurfaceHandle surface, double scale)
+    : surface_(std::move(surface)), scale_(scale > 0 ? scale : 1.0) {}
 
 Image::Image(Key, std::filesystem::path png, int pixelWidth, int pixelHeight, double scale)
     : scale_(scale > 0 ? scale : 1.0), png_(std::move(png)), pngWidth_(pixelWidth), pngHeight_(pixelHeight) {}
@@ -126,15 +127,17 @@ std::shared_ptr<Image> Image::fromARGB32(int pixelWidth, int pixelHeight, int st
     return std::make_shared<Image>(Key{}, std::move(surface), scale);
 }
 
-std::shared_ptr<Image> Image::wrappingARGB32(std::shared_ptr<const void> owner, int pixelWidth, int pixelHeight, int stride,
-                                             const std::uint32_t* pixels, double scale) {
+std::shared_ptr<Image> Image::wrappingARGB32(std::shared_ptr<const void> owner, int pixelWidth, int pixelHeight,
+                                             int stride, const std::uint32_t* pixels, double scale) {
     if (!pixels || pixelWidth <= 0 || pixelHeight <= 0 || stride < pixelWidth * 4) return nullptr;
     if (stride % 4 != 0 || stride < cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, pixelWidth))
         return fromARGB32(pixelWidth, pixelHeight, stride, pixels, scale);
     // Cairo only reads these pixels: the image is a drawing source, never a target.
-    SurfaceHandle surface(cairo_image_surface_create_for_data(
-        reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(pixels)), CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, stride));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return fromARGB32(pixelWidth, pixelHeight, stride, pixels, scale);
+    SurfaceHandle surface(
+        cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(pixels)),
+                                            CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, stride));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        return fromARGB32(pixelWidth, pixelHeight, stride, pixels, scale);
     // The surface keeps the pixels' owner until Cairo releases the surface.
     static const cairo_user_data_key_t ownerKey{};
     using Owner = std::shared_ptr<const void>;
@@ -156,15 +159,19 @@ Size Image::size() const {
     return {static_cast<float>(pixelWidth() / scale_), static_cast<float>(pixelHeight() / scale_)};
 }
 
-int Image::pixelWidth() const { return surface_ || png_.empty() ? cairo_image_surface_get_width(surface_.get()) : pngWidth_; }
-int Image::pixelHeight() const { return surface_ || png_.empty() ? cairo_image_surface_get_height(surface_.get()) : pngHeight_; }
+int Image::pixelWidth() const {
+    return surface_ || png_.empty() ? cairo_image_surface_get_width(surface_.get()) : pngWidth_;
+}
+int Image::pixelHeight() const {
+    return surface_ || png_.empty() ? cairo_image_surface_get_height(surface_.get()) : pngHeight_;
+}
 
 Color Image::pixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= pixelWidth() || y >= pixelHeight()) return Color::clearColor();
     cairo_surface_t* surface = cairoSurface();
     cairo_surface_flush(surface);
-    const unsigned char* row =
-        cairo_image_surface_get_data(surface) + static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(surface);
+    const unsigned char* row = cairo_image_surface_get_data(surface) +
+                               static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(surface);
     std::uint32_t argb;
     std::memcpy(&argb, row + static_cast<std::ptrdiff_t>(x) * 4, 4);
     const double a = (argb >> 24) / 255.0;

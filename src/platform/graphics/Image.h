@@ -2,15 +2,15 @@
 // A picture: premultiplied ARGB32 pixels in a Cairo image surface, with a scale (pixels per point).
 // Images are shared (std::shared_ptr) and their pixels do not change once handed out. A PNG is decoded when
 // its pixels are first needed (its size comes from its header), so an image never drawn costs no decoding.
-#include "platform/graphics/CairoHandles.h"
-#include "platform/graphics/Color.h"
-#include "platform/graphics/Geometry.h"
-
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
+
+#include "platform/graphics/CairoHandles.h"
+#include "platform/graphics/Color.h"
+#include "platform/graphics/Geometry.h"
 
 namespace graphics {
 

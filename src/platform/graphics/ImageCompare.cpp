@@ -18,7 +18,8 @@ bool samePixels(const Image& a, const Image& b) {
     const int strideA = cairo_image_surface_get_stride(sa), strideB = cairo_image_surface_get_stride(sb);
     const std::size_t rowBytes = static_cast<std::size_t>(w) * 4;
     for (int y = 0; y < h; ++y)
-        if (std::memcmp(pa + static_cast<std::ptrdiff_t>(y) * strideA, pb + static_cast<std::ptrdiff_t>(y) * strideB, rowBytes) != 0)
+        if (std::memcmp(pa + static_cast<std::ptrdiff_t>(y) * strideA, pb + static_cast<std::ptrdiff_t>(y) * strideB,
+                        rowBytes) != 0)
             return false;
     return true;
 }

@@ -2,11 +2,11 @@
 // An off-screen image context, as UIKit's: a picture of a given size in points, drawn through a Context,
 // taken out as an Image. Its buffer comes from a pool and goes back to it, to be reused once no image taken
 // from it is alive.
+#include <memory>
+
 #include "platform/graphics/Context.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/SurfacePool.h"
-
-#include <memory>
 
 namespace graphics {
 

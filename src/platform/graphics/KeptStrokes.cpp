@@ -1,14 +1,14 @@
 #include "platform/graphics/KeptStrokes.h"
 
-#include "platform/graphics/CairoHandles.h"
-#include "platform/graphics/VerticalGradientFill.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
+
+#include "platform/graphics/CairoHandles.h"
+#include "platform/graphics/VerticalGradientFill.h"
 
 namespace graphics {
 
@@ -86,8 +86,10 @@ bool keep(cairo_t* cr, KeptStroke& kept) {
     if (!(std::isfinite(x0) && std::isfinite(y0) && std::isfinite(x1) && std::isfinite(y1))) return false;
     const double limit = 1 << 20;
     if (std::max({std::fabs(x0), std::fabs(y0), std::fabs(x1), std::fabs(y1)}) > limit) return false;
-    const int bx = static_cast<int>(std::floor(std::min(x0, x1))) - 2, by = static_cast<int>(std::floor(std::min(y0, y1))) - 2;
-    const int w = static_cast<int>(std::ceil(std::max(x0, x1))) + 2 - bx, h = static_cast<int>(std::ceil(std::max(y0, y1))) + 2 - by;
+    const int bx = static_cast<int>(std::floor(std::min(x0, x1))) - 2,
+              by = static_cast<int>(std::floor(std::min(y0, y1))) - 2;
+    const int w = static_cast<int>(std::ceil(std::max(x0, x1))) + 2 - bx,
+              h = static_cast<int>(std::ceil(std::max(y0, y1))) + 2 - by;
     if (w <= 0 || h <= 0 || static_cast<double>(w) * h > 16e6) return false;
 
     SurfaceHandle mask(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
@@ -107,7 +109,9 @@ bool keep(cairo_t* cr, KeptStroke& kept) {
             switch (static_cast<cairo_path_data_type_t>(p[i])) {
                 case CAIRO_PATH_MOVE_TO: cairo_move_to(m.get(), p[i + 1], p[i + 2]), i += 3; break;
                 case CAIRO_PATH_LINE_TO: cairo_line_to(m.get(), p[i + 1], p[i + 2]), i += 3; break;
-                case CAIRO_PATH_CURVE_TO: cairo_curve_to(m.get(), p[i + 1], p[i + 2], p[i + 3], p[i + 4], p[i + 5], p[i + 6]), i += 7; break;
+                case CAIRO_PATH_CURVE_TO:
+                    cairo_curve_to(m.get(), p[i + 1], p[i + 2], p[i + 3], p[i + 4], p[i + 5], p[i + 6]), i += 7;
+                    break;
                 case CAIRO_PATH_CLOSE_PATH: cairo_close_path(m.get()), i += 1; break;
             }
         }
@@ -130,7 +134,8 @@ bool keep(cairo_t* cr, KeptStroke& kept) {
             }
             const int start = x;
             while (x < w && row[x]) ++x;
-            kept.runs.push_back({by + y, bx + start, static_cast<std::uint32_t>(kept.alphas.size()), static_cast<std::uint32_t>(x - start)});
+            kept.runs.push_back({by + y, bx + start, static_cast<std::uint32_t>(kept.alphas.size()),
+                                 static_cast<std::uint32_t>(x - start)});
             kept.alphas.insert(kept.alphas.end(), row + start, row + x);
             kept.box.x0 = std::min(kept.box.x0, bx + start), kept.box.x1 = std::max(kept.box.x1, bx + x);
             kept.box.y0 = std::min(kept.box.y0, by + y), kept.box.y1 = std::max(kept.box.y1, by + y + 1);
@@ -165,14 +170,16 @@ const ColourTable* colourTableFor(const Color& c) {
     const double rgba[4] = {c.red, c.green, c.blue, c.alpha};
     auto& colours = threadState.colours;
     const std::uint64_t use = ++threadState.uses;
-    auto it = std::find_if(colours.begin(), colours.end(), [&](const ColourTable& t) { return std::equal(rgba, rgba + 4, t.rgba); });
+    auto it = std::find_if(colours.begin(), colours.end(),
+                           [&](const ColourTable& t) { return std::equal(rgba, rgba + 4, t.rgba); });
     if (it != colours.end()) {
         it->lastUse = use;
         return &*it;
     }
     SurfaceHandle out(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 256, 1));
     SurfaceHandle ramp(cairo_image_surface_create(CAIRO_FORMAT_A8, 256, 1));
-    if (cairo_surface_status(out.get()) != CAIRO_STATUS_SUCCESS || cairo_surface_status(ramp.get()) != CAIRO_STATUS_SUCCESS)
+    if (cairo_surface_status(out.get()) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_status(ramp.get()) != CAIRO_STATUS_SUCCESS)
         return nullptr;
     unsigned char* levels = cairo_image_surface_get_data(ramp.get());
     for (int i = 0; i < 256; ++i) levels[i] = static_cast<unsigned char>(i);
@@ -190,8 +197,9 @@ const ColourTable* colourTableFor(const Color& c) {
     table.pixels[0] = 0;
     table.lastUse = use;
     if (colours.size() >= kMaxColours)
-        colours.erase(std::min_element(colours.begin(), colours.end(),
-                                       [](const ColourTable& a, const ColourTable& b) { return a.lastUse < b.lastUse; }));
+        colours.erase(std::min_element(colours.begin(), colours.end(), [](const ColourTable& a, const ColourTable& b) {
+            return a.lastUse < b.lastUse;
+        }));
     colours.push_back(table);
     return &colours.back();
 }
@@ -202,7 +210,8 @@ bool strokeFromKeptCoverage(cairo_t* cr, const Color& color, DirtyRegion& drawn,
     cairo_surface_t* target = cairo_get_target(cr);
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
-    if (!plainImageTarget(target) || !isWholePixelTranslation(m) || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER) return false;
+    if (!plainImageTarget(target) || !isWholePixelTranslation(m) || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER)
+        return false;
     const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
     if (drawn.width() != width || drawn.height() != height) return false;
     const KeptStroke* stroke = strokeFor(cr);

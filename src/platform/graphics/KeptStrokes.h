@@ -5,10 +5,10 @@
 // The first time a stroke is seen, Cairo strokes it into an 8-bit coverage mask, from which the covered runs of
 // each row are kept; the colour for each coverage comes from a table Cairo composited once. A few dozen strokes
 // are kept per thread, the least recently used going first.
+#include <cairo.h>
+
 #include "platform/graphics/Color.h"
 #include "platform/graphics/DirtyRegion.h"
-
-#include <cairo.h>
 
 namespace graphics {
 

@@ -31,18 +31,14 @@ PathBounds boundsOf(const cairo_path_t& path) {
                 include(d[1].point.x, d[1].point.y);
                 lastX = startX = d[1].point.x, lastY = startY = d[1].point.y;
                 break;
-            case CAIRO_PATH_LINE_TO:
-                segmentTo(d[1].point.x, d[1].point.y);
-                break;
+            case CAIRO_PATH_LINE_TO: segmentTo(d[1].point.x, d[1].point.y); break;
             case CAIRO_PATH_CURVE_TO:
                 bounds.rectilinear = false;
                 include(d[1].point.x, d[1].point.y);
                 include(d[2].point.x, d[2].point.y);
                 segmentTo(d[3].point.x, d[3].point.y);
                 break;
-            case CAIRO_PATH_CLOSE_PATH:
-                segmentTo(startX, startY);
-                break;
+            case CAIRO_PATH_CLOSE_PATH: segmentTo(startX, startY); break;
         }
     }
     return bounds;

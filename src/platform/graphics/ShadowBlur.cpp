@@ -11,7 +11,8 @@ namespace graphics {
 BoxWidths boxWidthsForSigma(double sigma) {
     // d = floor(sigma * 3 * sqrt(2 pi) / 4 + 0.5); odd d: three centred boxes of d; even d: two boxes of d,
     // the first shifted left, the second right, and a centred one of d + 1.
-    const int d = std::max(0, static_cast<int>(std::floor(sigma * 3.0 * std::sqrt(2.0 * std::numbers::pi) / 4.0 + 0.5)));
+    const int d =
+        std::max(0, static_cast<int>(std::floor(sigma * 3.0 * std::sqrt(2.0 * std::numbers::pi) / 4.0 + 0.5)));
     if (d % 2 == 1) return {{d, d, d}, {0, 0, 0}};
     return {{d, d, d + 1}, {-1, 1, 0}};
 }
@@ -31,7 +32,8 @@ void boxPass(const std::uint8_t* in, std::uint8_t* out, int count, std::ptrdiff_
     auto at = [&](int i) -> std::uint32_t { return i >= 0 && i < count ? in[i * step] : 0; };
     for (int i = -left; i <= right; ++i) sum += at(i);
     for (int i = 0; i < count; ++i) {
-        out[i * step] = static_cast<std::uint8_t>((sum + static_cast<std::uint32_t>(width) / 2) / static_cast<std::uint32_t>(width));
+        out[i * step] = static_cast<std::uint8_t>((sum + static_cast<std::uint32_t>(width) / 2) /
+                                                  static_cast<std::uint32_t>(width));
         sum += at(i + right + 1);
         sum -= at(i - left);
     }

@@ -58,7 +58,8 @@ SurfaceHandle freshSurface(int width, int height, bool opaque) {
 PooledSurface::PooledSurface(int pixelWidth, int pixelHeight, bool opaque) : opaque_(opaque) {
     if (!poolClosed) {
         auto& kept = pool.kept;
-        const auto it = std::find_if(kept.rbegin(), kept.rend(), [&](const Kept& k) { return fits(k, pixelWidth, pixelHeight, opaque); });
+        const auto it = std::find_if(kept.rbegin(), kept.rend(),
+                                     [&](const Kept& k) { return fits(k, pixelWidth, pixelHeight, opaque); });
         if (it != kept.rend()) {
             surface_ = std::move(it->surface);
             stale_ = std::move(it->drawn);

@@ -5,11 +5,11 @@
 // drawing context only where the next drawing does not cover it anyway.
 //
 // One pool per thread; image contexts are made and ended on the thread that draws.
-#include "platform/graphics/CairoHandles.h"
-#include "platform/graphics/DirtyRegion.h"
-
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/graphics/CairoHandles.h"
+#include "platform/graphics/DirtyRegion.h"
 
 namespace graphics {
 

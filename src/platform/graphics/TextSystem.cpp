@@ -1,11 +1,11 @@
 #include "platform/graphics/TextSystem.h"
 
-#include "platform/foundation/Bundle.h"
-
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
+
+#include "platform/foundation/Bundle.h"
 
 namespace graphics {
 

@@ -9,8 +9,8 @@ namespace graphics {
 
 namespace {
 
-constexpr int kGridY = 15;        // sub-rows per pixel row
-constexpr int kGridXBits = 8;     // 1/256 pixel across, the fixed-point input's own precision
+constexpr int kGridY = 15;     // sub-rows per pixel row
+constexpr int kGridXBits = 8;  // 1/256 pixel across, the fixed-point input's own precision
 constexpr int kGridX = 1 << kGridXBits;
 constexpr int kInputBits = 8;
 
@@ -25,7 +25,9 @@ std::uint8_t areaToAlpha(std::int16_t area) {
     return static_cast<std::uint8_t>((c + c * 16 + 256) >> 9);
 }
 
-int inputToGridY(std::int32_t y) { return static_cast<int>((static_cast<std::int64_t>(kGridY) * y + (1 << (kInputBits - 1))) >> kInputBits); }
+int inputToGridY(std::int32_t y) {
+    return static_cast<int>((static_cast<std::int64_t>(kGridY) * y + (1 << (kInputBits - 1))) >> kInputBits);
+}
 
 // An edge being swept down the rows: x in grid units as quotient and remainder of dy, stepped exactly.
 struct Edge {
@@ -141,8 +143,10 @@ public:
         auto alphas = [&cover](const Run& run, std::vector<std::uint8_t>& out) {
             out.resize(run.cells.size());
             for (std::size_t i = 0; i < run.cells.size(); ++i) {
-                cover = static_cast<std::int16_t>(cover + static_cast<std::int16_t>(run.cells[i].coveredHeight) * kGridX * 2);
-                out[i] = areaToAlpha(static_cast<std::int16_t>(cover - static_cast<std::int16_t>(run.cells[i].uncoveredArea)));
+                cover = static_cast<std::int16_t>(cover +
+                                                  static_cast<std::int16_t>(run.cells[i].coveredHeight) * kGridX * 2);
+                out[i] = areaToAlpha(
+                    static_cast<std::int16_t>(cover - static_cast<std::int16_t>(run.cells[i].uncoveredArea)));
             }
         };
         alphas(left_, leftAlpha_);
@@ -239,7 +243,8 @@ void renderEdge(Cells& cells, QuoRem x1, QuoRem x2, std::int64_t dy, int sign) {
 
 }  // namespace
 
-bool twoEdgeCoverage(const FixedLine& leftLine, const FixedLine& rightLine, const std::function<void(const CoverageRow&)>& emit) {
+bool twoEdgeCoverage(const FixedLine& leftLine, const FixedLine& rightLine,
+                     const std::function<void(const CoverageRow&)>& emit) {
     if (leftLine.y1 >= leftLine.y2 || rightLine.y1 >= rightLine.y2) return false;
     Edge left(leftLine), right(rightLine);
     if (left.ytop != right.ytop || left.ybot != right.ybot || left.ytop < 0 || left.ytop >= left.ybot) return false;
@@ -270,9 +275,10 @@ bool twoEdgeCoverage(const FixedLine& leftLine, const FixedLine& rightLine, cons
             const int lx = pixelOf(from.quo), rx = pixelOf(rFrom.quo);
             if (lx == pixelOf(to.quo) && rx == pixelOf(rTo.quo) && lx + 1 < rx) {
                 // The common row: each edge within one pixel, the inside fully covered between them.
-                const std::uint8_t leftAlpha =
-                    areaToAlpha(static_cast<std::int16_t>(kGridY * kGridX * 2 - (fractionOf(from.quo) + fractionOf(to.quo)) * kGridY));
-                const std::uint8_t rightAlpha = areaToAlpha(static_cast<std::int16_t>((fractionOf(rFrom.quo) + fractionOf(rTo.quo)) * kGridY));
+                const std::uint8_t leftAlpha = areaToAlpha(static_cast<std::int16_t>(
+                    kGridY * kGridX * 2 - (fractionOf(from.quo) + fractionOf(to.quo)) * kGridY));
+                const std::uint8_t rightAlpha =
+                    areaToAlpha(static_cast<std::int16_t>((fractionOf(rFrom.quo) + fractionOf(rTo.quo)) * kGridY));
                 emit({y, lx, {&leftAlpha, 1}, 255, rx, {&rightAlpha, 1}});
                 continue;
             }
@@ -287,14 +293,21 @@ bool twoEdgeCoverage(const FixedLine& leftLine, const FixedLine& rightLine, cons
                 std::int16_t cover = 0;
                 auto sweep = [&cover](const SmallRun& run, std::uint8_t* out) {
                     for (int i = 0; i < run.count; ++i) {
-                        cover = static_cast<std::int16_t>(cover + static_cast<std::int16_t>(run.cells[i].coveredHeight) * kGridX * 2);
-                        out[i] = areaToAlpha(static_cast<std::int16_t>(cover - static_cast<std::int16_t>(run.cells[i].uncoveredArea)));
+                        cover = static_cast<std::int16_t>(
+                            cover + static_cast<std::int16_t>(run.cells[i].coveredHeight) * kGridX * 2);
+                        out[i] = areaToAlpha(
+                            static_cast<std::int16_t>(cover - static_cast<std::int16_t>(run.cells[i].uncoveredArea)));
                     }
                 };
                 sweep(l, leftAlphas);
                 const std::uint8_t inside = areaToAlpha(cover);
                 sweep(r, rightAlphas);
-                emit({y, lLo, {leftAlphas, static_cast<std::size_t>(l.count)}, inside, rLo, {rightAlphas, static_cast<std::size_t>(r.count)}});
+                emit({y,
+                      lLo,
+                      {leftAlphas, static_cast<std::size_t>(l.count)},
+                      inside,
+                      rLo,
+                      {rightAlphas, static_cast<std::size_t>(r.count)}});
                 continue;
             }
             cells.reset(lLo, lHi, rLo, rHi);
@@ -321,7 +334,8 @@ bool twoEdgeCoverage(const FixedLine& leftLine, const FixedLine& rightLine, cons
                 rHi = std::max(rHi, pixelOf(spans[static_cast<std::size_t>(i)].second));
             }
             cells.reset(lLo, lHi, rLo, rHi);
-            for (int i = 0; i < count; ++i) addSubspan(cells, spans[static_cast<std::size_t>(i)].first, spans[static_cast<std::size_t>(i)].second);
+            for (int i = 0; i < count; ++i)
+                addSubspan(cells, spans[static_cast<std::size_t>(i)].first, spans[static_cast<std::size_t>(i)].second);
         }
         emit(cells.blit(y));
     }

@@ -1,9 +1,5 @@
 #include "platform/graphics/VerticalGradientFill.h"
 
-#include "platform/graphics/CairoHandles.h"
-#include "platform/graphics/PixelFill.h"
-#include "platform/graphics/TwoEdgeCoverage.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -11,6 +7,10 @@
 #include <optional>
 #include <span>
 #include <vector>
+
+#include "platform/graphics/CairoHandles.h"
+#include "platform/graphics/PixelFill.h"
+#include "platform/graphics/TwoEdgeCoverage.h"
 
 namespace graphics {
 
@@ -31,7 +31,8 @@ struct GradientKey {
 
 // Only gradients Cairo composites as gradients, varying down the rows and constant along them.
 std::optional<GradientKey> keyOf(cairo_pattern_t* gradient, const cairo_matrix_t& ctm, int rows) {
-    if (cairo_pattern_status(gradient) != CAIRO_STATUS_SUCCESS || cairo_pattern_get_type(gradient) != CAIRO_PATTERN_TYPE_LINEAR)
+    if (cairo_pattern_status(gradient) != CAIRO_STATUS_SUCCESS ||
+        cairo_pattern_get_type(gradient) != CAIRO_PATTERN_TYPE_LINEAR)
         return std::nullopt;
     cairo_matrix_t patternMatrix;
     cairo_pattern_get_matrix(gradient, &patternMatrix);
@@ -97,7 +98,8 @@ bool build(Table& table, cairo_pattern_t* gradient, const cairo_matrix_t& ctm) {
     const int rows = table.key.rows;
     SurfaceHandle out(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kCoverageLevels, rows));
     SurfaceHandle ramp(cairo_image_surface_create(CAIRO_FORMAT_A8, kCoverageLevels, rows));
-    if (cairo_surface_status(out.get()) != CAIRO_STATUS_SUCCESS || cairo_surface_status(ramp.get()) != CAIRO_STATUS_SUCCESS)
+    if (cairo_surface_status(out.get()) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_status(ramp.get()) != CAIRO_STATUS_SUCCESS)
         return false;
     unsigned char* levels = cairo_image_surface_get_data(ramp.get());
     const int rampStride = cairo_image_surface_get_stride(ramp.get());
@@ -132,7 +134,8 @@ bool build(Table& table, cairo_pattern_t* gradient, const cairo_matrix_t& ctm) {
     }
     if (table.scaled) {
         table.rowColours.resize(static_cast<std::size_t>(rows));
-        for (int y = 0; y < rows; ++y) table.rowColours[static_cast<std::size_t>(y)] = table.row(y)[kCoverageLevels - 1];
+        for (int y = 0; y < rows; ++y)
+            table.rowColours[static_cast<std::size_t>(y)] = table.row(y)[kCoverageLevels - 1];
         std::vector<std::uint32_t>().swap(table.pixels);
     }
     table.built = true;
@@ -161,7 +164,8 @@ const Table* tableFor(GradientKey key, cairo_pattern_t* gradient, const cairo_ma
 
 cairo_surface_t* coverageBuffer(int width, int height) {
     SurfaceHandle& buffer = threadState.coverage;
-    if (!buffer || cairo_image_surface_get_width(buffer.get()) != width || cairo_image_surface_get_height(buffer.get()) != height) {
+    if (!buffer || cairo_image_surface_get_width(buffer.get()) != width ||
+        cairo_image_surface_get_height(buffer.get()) != height) {
         buffer.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
         if (cairo_surface_status(buffer.get()) != CAIRO_STATUS_SUCCESS) {
             buffer.reset();
@@ -217,7 +221,7 @@ std::optional<TwoEdges> twoEdgesOf(const ClipPath& clip, int width, int height) 
         switch (d.header.type) {
             case CAIRO_PATH_MOVE_TO:
                 if (count > 0 && !closed) return std::nullopt;  // a second figure
-                if (closed) continue;                            // the point a closed figure leaves behind
+                if (closed) continue;                           // the point a closed figure leaves behind
                 [[fallthrough]];
             case CAIRO_PATH_LINE_TO: {
                 if (closed || count == static_cast<int>(std::size(vertices))) return std::nullopt;
@@ -242,20 +246,23 @@ std::optional<TwoEdges> twoEdgesOf(const ClipPath& clip, int width, int height) 
         if (found == 2) return std::nullopt;
         const Vertex& top = a.y < b.y ? a : b;
         const Vertex& bottom = a.y < b.y ? b : a;
-        edges[found++] = {static_cast<std::int32_t>(top.x), static_cast<std::int32_t>(top.y), static_cast<std::int32_t>(bottom.x),
-                          static_cast<std::int32_t>(bottom.y)};
+        edges[found++] = {static_cast<std::int32_t>(top.x), static_cast<std::int32_t>(top.y),
+                          static_cast<std::int32_t>(bottom.x), static_cast<std::int32_t>(bottom.y)};
     }
     if (found != 2) return std::nullopt;
-    if (edges[1].x1 < edges[0].x1 || (edges[1].x1 == edges[0].x1 && edges[1].x2 < edges[0].x2)) std::swap(edges[0], edges[1]);
+    if (edges[1].x1 < edges[0].x1 || (edges[1].x1 == edges[0].x1 && edges[1].x2 < edges[0].x2))
+        std::swap(edges[0], edges[1]);
     auto pixel = [](std::int64_t fixed, int pad, int limit) {
         return static_cast<int>(std::clamp<std::int64_t>((fixed >> 8) + pad, 0, limit));
     };
-    const PixelBox box{pixel(minX, -1, width), pixel(minY, -1, height), pixel(maxX + 255, 1, width), pixel(maxY + 255, 1, height)};
+    const PixelBox box{pixel(minX, -1, width), pixel(minY, -1, height), pixel(maxX + 255, 1, width),
+                       pixel(maxY + 255, 1, height)};
     return TwoEdges{edges[0], edges[1], box};
 }
 
 // Paints the rows of a two-edge clip: each row's inside in its one colour, the edge pixels by their coverage.
-void paintTwoEdges(const TwoEdges& shape, const Table& table, cairo_surface_t* target, DirtyRegion& drawn, DirtyRegion* stale) {
+void paintTwoEdges(const TwoEdges& shape, const Table& table, cairo_surface_t* target, DirtyRegion& drawn,
+                   DirtyRegion* stale) {
     unsigned char* pixels = cairo_image_surface_get_data(target);
     const int stride = cairo_image_surface_get_stride(target), width = cairo_image_surface_get_width(target);
     twoEdgeCoverage(shape.left, shape.right, [&](const CoverageRow& r) {
@@ -268,7 +275,8 @@ void paintTwoEdges(const TwoEdges& shape, const Table& table, cairo_surface_t* t
             for (int i = from; i < to; ++i) row[x0 + i] = colour(alphas[static_cast<std::size_t>(i)]);
         };
         lookUp(r.leftX, r.left);
-        const int insideFrom = std::max(0, r.leftX + static_cast<int>(r.left.size())), insideTo = std::min(width, r.rightX);
+        const int insideFrom = std::max(0, r.leftX + static_cast<int>(r.left.size())),
+                  insideTo = std::min(width, r.rightX);
         fillPixels(row + insideFrom, insideTo - insideFrom, colour(r.inside));
         lookUp(r.rightX, r.right);
         // Every pixel of [leftX, end) was just written, transparent ones included.
@@ -281,7 +289,8 @@ void paintTwoEdges(const TwoEdges& shape, const Table& table, cairo_surface_t* t
 }  // namespace
 
 bool plainImageTarget(cairo_surface_t* target) {
-    if (cairo_surface_status(target) != CAIRO_STATUS_SUCCESS || cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
+    if (cairo_surface_status(target) != CAIRO_STATUS_SUCCESS ||
+        cairo_surface_get_type(target) != CAIRO_SURFACE_TYPE_IMAGE ||
         cairo_image_surface_get_format(target) != CAIRO_FORMAT_ARGB32)
         return false;
     double ox, oy, sx, sy;
@@ -325,8 +334,9 @@ bool paintVerticalGradientThroughClip(cairo_surface_t* target, const ClipPath& c
     cairo_path_extents(cr.get(), &ux0, &uy0, &ux1, &uy1);
     // One pixel more on every side than the path's extents: no coverage can fall outside.
     auto within = [](double v, int limit) { return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(limit))); };
-    const PixelBox box{within(std::floor(ux0 + clip.ctm.x0) - 1, width), within(std::floor(uy0 + clip.ctm.y0) - 1, height),
-                       within(std::ceil(ux1 + clip.ctm.x0) + 1, width), within(std::ceil(uy1 + clip.ctm.y0) + 1, height)};
+    const PixelBox box{
+        within(std::floor(ux0 + clip.ctm.x0) - 1, width), within(std::floor(uy0 + clip.ctm.y0) - 1, height),
+        within(std::ceil(ux1 + clip.ctm.x0) + 1, width), within(std::ceil(uy1 + clip.ctm.y0) + 1, height)};
     if (box.empty()) return true;  // the clip covers no pixel: nothing to paint
     if (drawn.touches(box)) return false;
 

@@ -10,9 +10,9 @@
 //
 // The table is built the second time the same gradient is painted on a buffer of the same height, so a
 // picture drawn once costs no more than before. Tables are kept per thread.
-#include "platform/graphics/DirtyRegion.h"
-
 #include <cairo.h>
+
+#include "platform/graphics/DirtyRegion.h"
 
 namespace graphics {
 
@@ -33,7 +33,8 @@ struct ClipPath {
 // `stale`, when given, holds pixels an earlier picture left (logically transparent): they are reset before any
 // is read or kept, and simply overwritten where the gradient's rows are written.
 bool paintVerticalGradientThroughClip(cairo_surface_t* target, const ClipPath& clip, cairo_pattern_t* gradient,
-                                      const cairo_matrix_t& gradientCtm, DirtyRegion& drawn, DirtyRegion* stale = nullptr);
+                                      const cairo_matrix_t& gradientCtm, DirtyRegion& drawn,
+                                      DirtyRegion* stale = nullptr);
 
 // A transform that only moves by whole pixels: the one kind under which the table's rows are the picture's.
 bool isWholePixelTranslation(const cairo_matrix_t& m);

@@ -27,9 +27,10 @@ void LocationManager::startUpdatingLocation() {
     if (updating_) return;
     updating_ = true;
     feedOwner() = receiver_;
-    device::current().startLocationUpdates(purpose_, [weak = std::weak_ptr<Receiver>(receiver_)](const device::LocationFix& fix) {
-        if (auto receiver = weak.lock()) receiver->manager->receive(fix);
-    });
+    device::current().startLocationUpdates(purpose_,
+                                           [weak = std::weak_ptr<Receiver>(receiver_)](const device::LocationFix& fix) {
+                                               if (auto receiver = weak.lock()) receiver->manager->receive(fix);
+                                           });
 }
 
 void LocationManager::stopUpdatingLocation() {
@@ -43,8 +44,9 @@ void LocationManager::stopUpdatingLocation() {
 
 void LocationManager::receive(const device::LocationFix& fix) {
     if (!updating_) return;
-    auto newLocation = std::make_shared<const Location>(Location{fix.latitude, fix.longitude, fix.altitude, fix.horizontalAccuracy,
-                                                                 fix.verticalAccuracy, fix.speed, fix.timestamp});
+    auto newLocation =
+        std::make_shared<const Location>(Location{fix.latitude, fix.longitude, fix.altitude, fix.horizontalAccuracy,
+                                                  fix.verticalAccuracy, fix.speed, fix.timestamp});
     if (distanceFilter_ > 0 && location_ && newLocation->distanceFromLocation(*location_) < distanceFilter_) return;
     auto oldLocation = std::exchange(location_, newLocation);
     // The delegate may destroy this manager; nothing here touches it afterwards.

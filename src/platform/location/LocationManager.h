@@ -23,8 +23,8 @@ public:
     virtual ~LocationManagerDelegate() = default;
     // `oldLocation` is the fix delivered before `newLocation`, or nullptr for the first.
     virtual void locationManagerDidUpdateToLocationFromLocation(LocationManager& manager,
-                                                               std::shared_ptr<const Location> newLocation,
-                                                               std::shared_ptr<const Location> oldLocation) = 0;
+                                                                std::shared_ptr<const Location> newLocation,
+                                                                std::shared_ptr<const Location> oldLocation) = 0;
 };
 
 class LocationManager {

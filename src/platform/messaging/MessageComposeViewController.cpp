@@ -62,7 +62,8 @@ void MessageComposeViewController::viewDidLoad() {
     std::weak_ptr<ViewController> weakSelf = weak_from_this();
     auto act = [weakSelf](void (MessageComposeViewController::*outcome)()) {
         return [weakSelf, outcome] {
-            if (auto self = std::static_pointer_cast<MessageComposeViewController>(weakSelf.lock())) ((*self).*outcome)();
+            if (auto self = std::static_pointer_cast<MessageComposeViewController>(weakSelf.lock()))
+                ((*self).*outcome)();
         };
     };
     auto cancelButton = barButton({bounds.width() - 80, 0, 80, kBarHeight}, "Cancel", "cancel",
@@ -71,7 +72,8 @@ void MessageComposeViewController::viewDidLoad() {
     bar->addSubview(cancelButton);
     root->addSubview(bar);
 
-    recipientLabel_ = std::make_shared<ui::Label>(graphics::Rect{15, kBarHeight, bounds.width() - 30, kRecipientHeight});
+    recipientLabel_ =
+        std::make_shared<ui::Label>(graphics::Rect{15, kBarHeight, bounds.width() - 30, kRecipientHeight});
     recipientLabel_->setFont(graphics::Font::systemFont(16));
     recipientLabel_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth);
     root->addSubview(recipientLabel_);
@@ -86,7 +88,8 @@ void MessageComposeViewController::viewDidLoad() {
     bubble_->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleHeight);
     root->addSubview(bubble_);
 
-    auto sendBar = std::make_shared<ui::View>(graphics::Rect{0, bounds.height() - kSendBarHeight, bounds.width(), kSendBarHeight});
+    auto sendBar =
+        std::make_shared<ui::View>(graphics::Rect{0, bounds.height() - kSendBarHeight, bounds.width(), kSendBarHeight});
     sendBar->setBackgroundColor(kBarColor);
     sendBar->setAutoresizingMask(ui::kAutoresizingFlexibleWidth | ui::kAutoresizingFlexibleTopMargin);
     auto sendButton = barButton({bounds.width() - 80, 0, 80, kSendBarHeight}, "Send", "send",
@@ -117,8 +120,9 @@ void MessageComposeViewController::userSends() {
         auto self = std::static_pointer_cast<MessageComposeViewController>(weakSelf.lock());
         if (!self) return;
         self->sending_ = false;
-        self->finish(result == kMessageComposeResultSent || result == kMessageComposeResultCancelled ? result
-                                                                                                     : kMessageComposeResultFailed);
+        self->finish(result == kMessageComposeResultSent || result == kMessageComposeResultCancelled
+                         ? result
+                         : kMessageComposeResultFailed);
     });
 }
 

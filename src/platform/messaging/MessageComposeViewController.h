@@ -28,7 +28,8 @@ enum MessageComposeResult : int {
 class MessageComposeViewControllerDelegate {
 public:
     virtual ~MessageComposeViewControllerDelegate() = default;
-    virtual void messageComposeViewControllerDidFinishWithResult(MessageComposeViewController& controller, int result) = 0;
+    virtual void messageComposeViewControllerDidFinishWithResult(MessageComposeViewController& controller,
+                                                                 int result) = 0;
 };
 
 class MessageComposeViewController : public ui::ViewController {

@@ -29,8 +29,10 @@ void Accelerometer::setUpdateInterval(double seconds) {
 void Accelerometer::setDelegate(std::weak_ptr<AccelerometerDelegate> delegate) {
     delegate_ = std::move(delegate);
     // A new delegate takes over a running grid; the first delegate (or one after a stop) starts it.
-    if (delegate_.expired()) stop();
-    else if (!schedule_) restart();
+    if (delegate_.expired())
+        stop();
+    else if (!schedule_)
+        restart();
 }
 
 void Accelerometer::restart() {

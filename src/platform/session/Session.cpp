@@ -22,7 +22,8 @@ Session::Session(std::shared_ptr<device::Device> device)
       accelerometer_("accelerometer", [] { return std::make_shared<motion::Accelerometer>(); }),
       compositorCaches_("compositor caches", &ui::compositing::makeCompositorCaches),
       application_("application", &ui::Application::make) {
-    loop_.setInputHandler([](const device::InputEvent& event) { ui::Application::sharedApplication().handleInput(event); });
+    loop_.setInputHandler(
+        [](const device::InputEvent& event) { ui::Application::sharedApplication().handleInput(event); });
     if (device_->wantsFrames()) presenter_ = std::make_unique<ui::FramePresenter>(loop_, *device_);
 }
 

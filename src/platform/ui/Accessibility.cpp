@@ -3,5 +3,7 @@
 #include "platform/device/Device.h"
 
 namespace ui {
-void postAccessibilityAnnouncement(const std::string& text) { device::current().notice({"announce", {{"text", text}}}); }
+void postAccessibilityAnnouncement(const std::string& text) {
+    device::current().notice({"announce", {{"text", text}}});
+}
 }  // namespace ui

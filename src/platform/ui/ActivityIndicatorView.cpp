@@ -39,7 +39,8 @@ void ActivityIndicatorView::setHidesWhenStopped(bool hides) {
 }
 
 void ActivityIndicatorView::announce() const {
-    if (device::installed()) device::current().notice({"activity", {{"view", identifier()}, {"animating", animating_}}});
+    if (device::installed())
+        device::current().notice({"activity", {{"view", identifier()}, {"animating", animating_}}});
 }
 
 void ActivityIndicatorView::drawContent(graphics::Context& context) {

@@ -74,14 +74,19 @@ void AlertView::drawContent(graphics::Context& context) {
     context.setFillColor(graphics::Color{0.97, 0.97, 0.97, 0.98});
     context.fillPath();
     const graphics::Color ink{0.1, 0.1, 0.1, 1};
-    titleFont()->drawText(context, title_, {box.minX() + kPadding, box.minY() + kPadding, box.width() - 2 * kPadding, kTitleHeight}, ink, 1);
-    messageFont()->drawText(context, message_,
-                            {box.minX() + kPadding, box.minY() + kPadding + kTitleHeight + 6, box.width() - 2 * kPadding, messageHeight()},
-                            ink, 1);
+    titleFont()->drawText(context, title_,
+                          {box.minX() + kPadding, box.minY() + kPadding, box.width() - 2 * kPadding, kTitleHeight}, ink,
+                          1);
+    messageFont()->drawText(
+        context, message_,
+        {box.minX() + kPadding, box.minY() + kPadding + kTitleHeight + 6, box.width() - 2 * kPadding, messageHeight()},
+        ink, 1);
     context.fillRect({box.minX(), box.maxY() - kButtonHeight, box.width(), 0.5f}, graphics::Color{0.7, 0.7, 0.7, 1});
     const graphics::Color tint{0.0, 0.48, 1.0, 1};
     for (int i = 0; i < static_cast<int>(buttons_.size()); ++i) {
-        if (i > 0) context.fillRect({buttonFrame(i).minX(), buttonFrame(i).minY(), 0.5f, kButtonHeight}, graphics::Color{0.7, 0.7, 0.7, 1});
+        if (i > 0)
+            context.fillRect({buttonFrame(i).minX(), buttonFrame(i).minY(), 0.5f, kButtonHeight},
+                             graphics::Color{0.7, 0.7, 0.7, 1});
         titleFont()->drawText(context, buttons_[i], buttonFrame(i), tint, 1);
     }
 }

@@ -29,7 +29,9 @@ bool detail::PropertyAnimation::valueAt(device::Nanos now, int count, double* ou
     if (!transaction) return false;
     const auto& tx = *transaction;
     if (now >= tx.start + tx.duration) return false;
-    const double linear = now <= tx.start || tx.duration == 0 ? 0.0 : static_cast<double>(now - tx.start) / static_cast<double>(tx.duration);
+    const double linear = now <= tx.start || tx.duration == 0
+                              ? 0.0
+                              : static_cast<double>(now - tx.start) / static_cast<double>(tx.duration);
     const double p = easedProgressImpl(tx.curve, linear);
     for (int i = 0; i < count; ++i) out[i] = from[i] + (to[i] - from[i]) * p;
     return true;
@@ -67,7 +69,8 @@ double easedProgressImpl(int curve, double t) {
 
 double easedProgress(int curve, double t) { return easedProgressImpl(curve, t); }
 
-void animateWithDuration(double duration, const std::function<void()>& animations, std::function<void(bool)> completion) {
+void animateWithDuration(double duration, const std::function<void()>& animations,
+                         std::function<void(bool)> completion) {
     animateWithDuration(duration, 0, kAnimationCurveEaseInOut, animations, std::move(completion));
 }
 

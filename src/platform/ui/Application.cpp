@@ -44,8 +44,10 @@ bool Application::openURL(const std::shared_ptr<foundation::URL>& url) {
 void Application::setStatusBarHiddenWithAnimation(bool hidden, int animation) {
     statusBarHidden_ = hidden;
     const char* names[] = {"none", "fade", "slide"};
-    device::current().notice({"statusBar", {{"hidden", hidden},
-                                            {"animation", std::string(animation >= 0 && animation <= 2 ? names[animation] : "none")}}});
+    device::current().notice(
+        {"statusBar",
+         {{"hidden", hidden},
+          {"animation", std::string(animation >= 0 && animation <= 2 ? names[animation] : "none")}}});
 }
 
 void Application::enqueueAlert(std::shared_ptr<AlertView> alert) {
@@ -60,7 +62,8 @@ void Application::showFrontAlert() {
     if (!alertWindow_) alertWindow_ = std::make_shared<Window>(Screen::mainScreen().bounds());
     alert->setFrame(alertWindow_->bounds());
     alertWindow_->addSubview(alert);
-    device::current().notice({"alert", {{"title", alert->title()}, {"message", alert->message()}, {"buttons", alert->buttonTitles()}}});
+    device::current().notice(
+        {"alert", {{"title", alert->title()}, {"message", alert->message()}, {"buttons", alert->buttonTitles()}}});
 }
 
 void Application::alertDidDismiss(const AlertView& alert) {
@@ -128,23 +131,29 @@ void Application::touch(const device::Touch& touch) {
 void Application::keyboardKey(const std::string& key) {
     auto input = std::dynamic_pointer_cast<TextInput>(firstResponder());
     if (!input) return;
-    if (key == "return") input->returnKey();
-    else if (key == "delete") input->deleteBackward();
-    else if (key == "space") input->insertText(" ");
+    if (key == "return")
+        input->returnKey();
+    else if (key == "delete")
+        input->deleteBackward();
+    else if (key == "space")
+        input->insertText(" ");
     // The drawn keys show capitals; without a shift state they type small letters.
     else if (key.size() == 1 && key != " ")
         input->insertText(std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(key[0])))));
 }
 
 void Application::handleInput(const device::InputEvent& event) {
-    if (auto* t = std::get_if<device::Touch>(&event)) touch(*t);
+    if (auto* t = std::get_if<device::Touch>(&event))
+        touch(*t);
     else if (auto* k = std::get_if<device::Key>(&event)) {
         if (k->name == "return" || k->name == "delete") keyboardKey(k->name);
     } else if (auto* text = std::get_if<device::Text>(&event)) {
         if (auto input = std::dynamic_pointer_cast<TextInput>(firstResponder()); input && !text->utf8.empty())
             input->insertText(text->utf8);
-    } else if (auto* o = std::get_if<device::Orientation>(&event)) setDeviceOrientation(o->orientation);
-    else if (std::holds_alternative<device::Quit>(event)) terminate();
+    } else if (auto* o = std::get_if<device::Orientation>(&event))
+        setDeviceOrientation(o->orientation);
+    else if (std::holds_alternative<device::Quit>(event))
+        terminate();
 }
 
 void Application::terminate() {
@@ -156,16 +165,19 @@ void Application::setDeviceOrientation(int orientation) {
     auto window = keyWindow();
     auto front = window ? window->frontmostViewController() : nullptr;
     if (front && front->shouldAutorotateToInterfaceOrientation(orientation)) interfaceOrientation_ = orientation;
-    device::current().notice({"orientation", {{"device", std::string(orientationName(orientation))},
-                                              {"interface", std::string(orientationName(interfaceOrientation_))}}});
+    device::current().notice({"orientation",
+                              {{"device", std::string(orientationName(orientation))},
+                               {"interface", std::string(orientationName(interfaceOrientation_))}}});
 }
 
 void Application::setFirstResponder(const std::shared_ptr<View>& view) {
     auto old = firstResponder_.lock();
     if (old == view) return;
     firstResponder_ = view;
-    if (view) device::current().notice({"keyboard", {{"shown", true}, {"view", view->identifier()}}});
-    else if (old) device::current().notice({"keyboard", {{"shown", false}, {"view", old->identifier()}}});
+    if (view)
+        device::current().notice({"keyboard", {{"shown", true}, {"view", view->identifier()}}});
+    else if (old)
+        device::current().notice({"keyboard", {{"shown", false}, {"view", old->identifier()}}});
 }
 
 int ApplicationMain(int, char**, const std::function<std::shared_ptr<ApplicationDelegate>()>& makeDelegate) {

@@ -65,7 +65,8 @@ Rect transformed(Rect r, const AffineTransform& t) {
     const graphics::Point corners[] = {t.apply({r.minX(), r.minY()}), t.apply({r.maxX(), r.minY()}),
                                        t.apply({r.minX(), r.maxY()}), t.apply({r.maxX(), r.maxY()})};
     float x0 = corners[0].x, x1 = x0, y0 = corners[0].y, y1 = y0;
-    for (auto p : corners) x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+    for (auto p : corners)
+        x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
     return {x0, y0, x1 - x0, y1 - y0};
 }
 
@@ -82,7 +83,9 @@ Rect extentOf(const Layer& layer, Rect bounds) {
         if (hasShadow(*child)) {
             const auto s = child->shadowOffset();
             const float blur = std::ceil(std::max(0.0f, child->shadowRadius()) * 1.5f) + 2;
-            covered = unionOf(covered, outset({covered.minX() + s.width, covered.minY() + s.height, covered.width(), covered.height()}, blur));
+            covered = unionOf(
+                covered,
+                outset({covered.minX() + s.width, covered.minY() + s.height, covered.width(), covered.height()}, blur));
         }
         box = unionOf(box, transformed(covered, p.toSuperlayer));
     }
@@ -128,8 +131,10 @@ private:
     }
 
     void drawContent(Layer& layer) {
-        if (auto picture = contentPicture(layer)) compositing::drawPicture(ctx_, *picture, {0, 0});
-        else layer.drawInContext(ctx_);
+        if (auto picture = contentPicture(layer))
+            compositing::drawPicture(ctx_, *picture, {0, 0});
+        else
+            layer.drawInContext(ctx_);
     }
 
     // Content, sublayers in drawing order, border.
@@ -226,15 +231,16 @@ std::shared_ptr<graphics::Image> Compositor::renderScreen(double scale) {
     if (keyWindow) renderWindow(*keyWindow, ctx);
     if (!app.isStatusBarHidden()) StatusBarPainter::draw(ctx, screen.width(), currentTime());
     if (app.firstResponder())
-        KeyboardPainter::draw(ctx, {0, screen.height() - KeyboardPainter::kHeight, screen.width(), KeyboardPainter::kHeight});
+        KeyboardPainter::draw(
+            ctx, {0, screen.height() - KeyboardPainter::kHeight, screen.width(), KeyboardPainter::kHeight});
     if (auto alerts = app.alertWindow()) renderWindow(*alerts, ctx);
     return frame.image();
 }
 
 void Compositor::renderWindow(const Window& window, graphics::Context& context) {
     // Window coordinates are the screen's: the window itself sits at the origin.
-    LayerRenderer(context).draw(*window.layerPointer(),
-                                {AffineTransform::identity(), window.bounds(), window.presentationAlpha(), window.isHidden()});
+    LayerRenderer(context).draw(*window.layerPointer(), {AffineTransform::identity(), window.bounds(),
+                                                         window.presentationAlpha(), window.isHidden()});
 }
 
 void Compositor::renderLayer(Layer& layer, graphics::Context& context) { LayerRenderer(context).draw(layer); }

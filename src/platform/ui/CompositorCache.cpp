@@ -124,8 +124,9 @@ std::optional<ContentKey> contentKeyOf(View& view, double scale) {
 
 void evictLeastRecentlyUsed(Caches& c) {
     while (c.content.size() >= kMaxContentPictures) {
-        auto oldest = std::min_element(c.content.begin(), c.content.end(),
-                                       [](const auto& a, const auto& b) { return a.second.lastUse < b.second.lastUse; });
+        auto oldest = std::min_element(c.content.begin(), c.content.end(), [](const auto& a, const auto& b) {
+            return a.second.lastUse < b.second.lastUse;
+        });
         c.content.erase(oldest);
     }
 }
@@ -166,13 +167,15 @@ std::shared_ptr<graphics::Image> shadowShape(const std::shared_ptr<graphics::Ima
     return shape;
 }
 
-PlacedPicture drawShadowed(const std::shared_ptr<graphics::Image>& content, graphics::Point contentOrigin, const Shadow& shadow) {
+PlacedPicture drawShadowed(const std::shared_ptr<graphics::Image>& content, graphics::Point contentOrigin,
+                           const Shadow& shadow) {
     const double scale = content->scale();
     // The blur (a Gaussian of sigma radius / 2) reaches about 1.4 radii beyond the content.
     const float margin = std::ceil(std::max(0.0f, shadow.radius) * 1.5f) + 2;
     const graphics::Rect contentBox(contentOrigin.x, contentOrigin.y, content->size().width, content->size().height);
-    const graphics::Rect shadowBox(contentBox.minX() + shadow.offset.width - margin, contentBox.minY() + shadow.offset.height - margin,
-                                   contentBox.width() + 2 * margin, contentBox.height() + 2 * margin);
+    const graphics::Rect shadowBox(contentBox.minX() + shadow.offset.width - margin,
+                                   contentBox.minY() + shadow.offset.height - margin, contentBox.width() + 2 * margin,
+                                   contentBox.height() + 2 * margin);
     const graphics::Rect area = alignedToPixels(unionOf(contentBox, shadowBox), scale);
 
     graphics::ImageContext picture(area.size, false, scale);

@@ -34,7 +34,8 @@ double currentDeviceScale(const graphics::Context& context);
 // Draws `picture` with its top-left corner at `origin` (current coordinates, points). When the picture's
 // pixels map one to one onto the target's, its corner is moved to the nearest whole pixel, so the copy
 // stays sharp instead of being resampled.
-void drawPicture(graphics::Context& context, const graphics::Image& picture, graphics::Point origin, double alpha = 1.0);
+void drawPicture(graphics::Context& context, const graphics::Image& picture, graphics::Point origin,
+                 double alpha = 1.0);
 
 // The picture of `view`'s content (View::drawContent) at `pixelScale`, for the kinds of views whose drawing
 // the cache knows the inputs of (labels, buttons); nullptr for any other view.

@@ -20,8 +20,9 @@ void EditableText::setText(std::string text) {
 
 Range EditableText::clamped(Range range) const {
     const std::size_t start = characterStart(text_, range.location);
-    const std::size_t requestedEnd = range.location > text_.size() ? text_.size()
-                                                                   : range.location + std::min(range.length, text_.size() - range.location);
+    const std::size_t requestedEnd = range.location > text_.size()
+                                         ? text_.size()
+                                         : range.location + std::min(range.length, text_.size() - range.location);
     const std::size_t end = std::max(start, characterStart(text_, requestedEnd));
     return {start, end - start};
 }

@@ -64,7 +64,8 @@ void FramePresenter::present() {
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     for (int y = 0; y < height; ++y)
         std::memcpy(pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width),
-                    data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride), static_cast<std::size_t>(width) * 4);
+                    data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride),
+                    static_cast<std::size_t>(width) * 4);
     device::PixelRect damaged{0, 0, width, height};
     if (width == width_ && height == height_) damaged = changedPixels(previous_.data(), pixels.data(), width, height);
     previous_ = std::move(pixels);

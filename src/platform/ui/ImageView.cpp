@@ -28,7 +28,9 @@ void ImageView::drawContent(graphics::Context& context) {
             context.drawImage(*image_, {(b.width() - w) / 2, (b.height() - h) / 2, w, h});
             break;
         }
-        case kCenter: context.drawImage(*image_, {(b.width() - s.width) / 2, (b.height() - s.height) / 2, s.width, s.height}); break;
+        case kCenter:
+            context.drawImage(*image_, {(b.width() - s.width) / 2, (b.height() - s.height) / 2, s.width, s.height});
+            break;
         default: context.drawImage(*image_, b); break;
     }
 }

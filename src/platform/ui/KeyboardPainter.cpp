@@ -82,7 +82,8 @@ void KeyboardPainter::draw(graphics::Context& context, graphics::Rect area) {
     };
     static Kept kept;
     const double scale = compositing::rasterScale(compositing::currentDeviceScale(context));
-    if (!kept.picture || kept.size != area.size || kept.scale != scale) kept = {area.size, scale, drawKeyboard(area.size, scale)};
+    if (!kept.picture || kept.size != area.size || kept.scale != scale)
+        kept = {area.size, scale, drawKeyboard(area.size, scale)};
     compositing::drawPicture(context, *kept.picture, area.origin);
 }
 

@@ -9,10 +9,10 @@
 namespace ui {
 
 // The alignments are the drawing layer's, as the platform numbers them.
-using graphics::TextAlignment;
 using graphics::kTextAlignmentCenter;
 using graphics::kTextAlignmentLeft;
 using graphics::kTextAlignmentRight;
+using graphics::TextAlignment;
 
 class Label : public View {
 public:

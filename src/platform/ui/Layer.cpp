@@ -14,7 +14,8 @@ void Layer::insertSublayer(std::shared_ptr<Layer> layer, std::size_t index) {
     if (!layer || layer.get() == this) return;
     layer->removeFromSuperlayer();
     layer->superlayer_ = weak_from_this();
-    sublayers_.insert(sublayers_.begin() + static_cast<std::ptrdiff_t>(std::min(index, sublayers_.size())), std::move(layer));
+    sublayers_.insert(sublayers_.begin() + static_cast<std::ptrdiff_t>(std::min(index, sublayers_.size())),
+                      std::move(layer));
 }
 
 void Layer::removeFromSuperlayer() {

@@ -14,7 +14,9 @@ std::optional<LayoutFrame::Length> parseRelative(const std::string& text) {
     const double percent = std::strtod(text.c_str(), &end);
     if (end == text.c_str() || *end != '%' || !std::isfinite(percent)) return std::nullopt;
     const char* p = end + 1;
-    auto skipSpaces = [&] { while (*p == ' ') ++p; };
+    auto skipSpaces = [&] {
+        while (*p == ' ') ++p;
+    };
     skipSpaces();
     if (*p == '\0') return LayoutFrame::Length{percent, 0, true};
     if (*p != '+' && *p != '-') return std::nullopt;
@@ -42,20 +44,22 @@ std::optional<LayoutFrame::Length> readLength(LayoutNode& node, const std::strin
 }
 
 LayoutFrame::Axis readAxis(LayoutNode& node, const char* start, const char* size, const char* end, const char* centre) {
-    LayoutFrame::Axis axis{readLength(node, start), readLength(node, size), readLength(node, end), readLength(node, centre)};
+    LayoutFrame::Axis axis{readLength(node, start), readLength(node, size), readLength(node, end),
+                           readLength(node, centre)};
     const int given = axis.start.has_value() + axis.size.has_value() + axis.end.has_value();
     const bool ok = axis.centre ? (axis.size && !axis.start && !axis.end) : (given == 2 || (given == 1 && axis.size));
     if (!ok)
-        node.failHere(std::string("give two of ") + start + ", " + size + " and " + end + ", or " + size + " alone or with " + centre);
+        node.failHere(std::string("give two of ") + start + ", " + size + " and " + end + ", or " + size +
+                      " alone or with " + centre);
     return axis;
 }
 
 // Origin and length along one axis of a parent `parent` long.
 std::pair<double, double> resolveAxis(const LayoutFrame::Axis& a, double parent) {
     if (a.start && a.size) return {a.start->in(parent), a.size->in(parent)};
-    if (a.start && a.end) return {a.start->in(parent), parent - a.end->in(parent) - a.start->in(parent)};
+    if (a.start && a.end) return {a.start->in(parent), parent - a.end->in(parent)-a.start->in(parent)};
     const double size = a.size->in(parent);
-    if (a.end) return {parent - a.end->in(parent) - size, size};
+    if (a.end) return {parent - a.end->in(parent)-size, size};
     const double offset = a.centre ? a.centre->in(parent) : 0;
     return {(parent - size) / 2 + offset, size};
 }
@@ -80,9 +84,10 @@ graphics::Rect LayoutFrame::resolve(graphics::Size parent, const LayoutNode& at)
     const auto [x, w] = resolveAxis(horizontal, parent.width);
     const auto [y, h] = resolveAxis(vertical, parent.height);
     if (w < 0 || h < 0)
-        at.fail("frame", "the frame's size comes out negative (" + std::to_string(static_cast<int>(std::lround(w))) + " x " +
-                             std::to_string(static_cast<int>(std::lround(h))) + ") in a parent of " +
-                             std::to_string(static_cast<int>(parent.width)) + " x " + std::to_string(static_cast<int>(parent.height)));
+        at.fail("frame", "the frame's size comes out negative (" + std::to_string(static_cast<int>(std::lround(w))) +
+                             " x " + std::to_string(static_cast<int>(std::lround(h))) + ") in a parent of " +
+                             std::to_string(static_cast<int>(parent.width)) + " x " +
+                             std::to_string(static_cast<int>(parent.height)));
     return {static_cast<float>(x), static_cast<float>(y), static_cast<float>(w), static_cast<float>(h)};
 }
 
@@ -94,8 +99,10 @@ unsigned LayoutFrame::autoresizingMask() const {
         if (a.end) return startFlex;
         return startFlex | endFlex;  // centred
     };
-    return axisMask(horizontal, kAutoresizingFlexibleLeftMargin, kAutoresizingFlexibleWidth, kAutoresizingFlexibleRightMargin) |
-           axisMask(vertical, kAutoresizingFlexibleTopMargin, kAutoresizingFlexibleHeight, kAutoresizingFlexibleBottomMargin);
+    return axisMask(horizontal, kAutoresizingFlexibleLeftMargin, kAutoresizingFlexibleWidth,
+                    kAutoresizingFlexibleRightMargin) |
+           axisMask(vertical, kAutoresizingFlexibleTopMargin, kAutoresizingFlexibleHeight,
+                    kAutoresizingFlexibleBottomMargin);
 }
 
 }  // namespace ui::detail

@@ -60,14 +60,16 @@ std::optional<graphics::Color> readColor(LayoutNode& node, const std::string& ke
     const auto text = node.string(key);
     if (!text) return std::nullopt;
     const bool shaped = (text->size() == 7 || text->size() == 9) && (*text)[0] == '#' &&
-                        std::all_of(text->begin() + 1, text->end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+                        std::all_of(text->begin() + 1, text->end(),
+                                    [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
     if (!shaped) node.fail(key, "expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", not \"" + *text + "\"");
     auto component = [&](std::size_t i) { return std::stoi(text->substr(1 + 2 * i, 2), nullptr, 16) / 255.0; };
     return graphics::Color{component(0), component(1), component(2), text->size() == 9 ? component(3) : 1.0};
 }
 
 template <class T>
-std::optional<T> readChoice(LayoutNode& node, const std::string& key, std::initializer_list<std::pair<const char*, T>> choices) {
+std::optional<T> readChoice(LayoutNode& node, const std::string& key,
+                            std::initializer_list<std::pair<const char*, T>> choices) {
     const auto text = node.string(key);
     if (!text) return std::nullopt;
     std::string names;
@@ -106,7 +108,9 @@ std::shared_ptr<graphics::Image> readImage(LayoutNode& node, const std::string& 
 }
 
 std::optional<int> readAlignment(LayoutNode& node) {
-    return readChoice<int>(node, "alignment", {{"left", kTextAlignmentLeft}, {"center", kTextAlignmentCenter}, {"right", kTextAlignmentRight}});
+    return readChoice<int>(
+        node, "alignment",
+        {{"left", kTextAlignmentLeft}, {"center", kTextAlignmentCenter}, {"right", kTextAlignmentRight}});
 }
 
 // ---- Building ---------------------------------------------------------------------------------------
@@ -150,14 +154,22 @@ private:
         const auto frame = placement.resolve(parent, node);
 
         std::shared_ptr<View> view;
-        if (*type == "View") view = std::make_shared<View>(frame);
-        else if (*type == "ImageView") view = imageView(node, frame);
-        else if (*type == "Label") view = label(node, frame);
-        else if (*type == "Button") view = button(node, frame);
-        else if (*type == "TextField") view = textField(node, frame);
-        else if (*type == "TextView") view = textView(node, frame);
-        else if (*type == "ActivityIndicator") view = activityIndicator(node, frame);
-        else node.fail("type", "unknown view type \"" + *type + "\"");
+        if (*type == "View")
+            view = std::make_shared<View>(frame);
+        else if (*type == "ImageView")
+            view = imageView(node, frame);
+        else if (*type == "Label")
+            view = label(node, frame);
+        else if (*type == "Button")
+            view = button(node, frame);
+        else if (*type == "TextField")
+            view = textField(node, frame);
+        else if (*type == "TextView")
+            view = textView(node, frame);
+        else if (*type == "ActivityIndicator")
+            view = activityIndicator(node, frame);
+        else
+            node.fail("type", "unknown view type \"" + *type + "\"");
         view->setAutoresizingMask(placement.autoresizingMask());
         fill(*view, node, *type);
         return view;
@@ -200,8 +212,11 @@ private:
     std::shared_ptr<View> imageView(LayoutNode& node, graphics::Rect frame) {
         auto v = std::make_shared<ImageView>(frame);
         v->setImage(readImage(node, "image"));
-        if (auto m = readChoice<int>(node, "contentMode", {{"scaleToFill", ImageView::kScaleToFill}, {"aspectFit", ImageView::kScaleAspectFit},
-                                                           {"aspectFill", ImageView::kScaleAspectFill}, {"center", ImageView::kCenter}}))
+        if (auto m = readChoice<int>(node, "contentMode",
+                                     {{"scaleToFill", ImageView::kScaleToFill},
+                                      {"aspectFit", ImageView::kScaleAspectFit},
+                                      {"aspectFill", ImageView::kScaleAspectFill},
+                                      {"center", ImageView::kCenter}}))
             v->setContentMode(*m);
         return v;
     }
@@ -252,16 +267,18 @@ private:
         v->setFont(readFont(node, "font"));
         if (auto c = readColor(node, "textColor")) v->setTextColor(*c);
         if (auto d = node.string("delegate")) {
-            if (*d != "owner") node.fail("delegate", "the only delegate a layout can name is \"owner\", not \"" + *d + "\"");
+            if (*d != "owner")
+                node.fail("delegate", "the only delegate a layout can name is \"owner\", not \"" + *d + "\"");
             delegated.emplace_back(v, *node.value("delegate"));
         }
         return v;
     }
 
     std::shared_ptr<View> activityIndicator(LayoutNode& node, graphics::Rect frame) {
-        const auto style = readChoice<int>(node, "style", {{"whiteLarge", ActivityIndicatorView::kStyleWhiteLarge},
-                                                           {"white", ActivityIndicatorView::kStyleWhite},
-                                                           {"gray", ActivityIndicatorView::kStyleGray}});
+        const auto style = readChoice<int>(node, "style",
+                                           {{"whiteLarge", ActivityIndicatorView::kStyleWhiteLarge},
+                                            {"white", ActivityIndicatorView::kStyleWhite},
+                                            {"gray", ActivityIndicatorView::kStyleGray}});
         auto v = std::make_shared<ActivityIndicatorView>(frame, style.value_or(ActivityIndicatorView::kStyleWhite));
         if (auto h = node.boolean("hidesWhenStopped")) v->setHidesWhenStopped(*h);
         if (node.boolean("animating").value_or(false)) v->startAnimating();
@@ -294,7 +311,8 @@ void bindOwner(const foundation::JsonValue& root, Builder& built, ViewController
         if (!slots.count(use.name)) fail(use.at, "unknown action \"" + use.name + "\"");
     for (const auto& entry : slots) {
         const std::string& name = entry.first;  // not a structured binding: clang 14 cannot capture one in a lambda
-        if (entry.second.required && std::none_of(built.actions.begin(), built.actions.end(), [&](const ActionUse& u) { return u.name == name; }))
+        if (entry.second.required && std::none_of(built.actions.begin(), built.actions.end(),
+                                                  [&](const ActionUse& u) { return u.name == name; }))
             fail(root, "missing action \"" + name + "\"");
     }
     std::shared_ptr<TextViewDelegate> delegate;
@@ -365,7 +383,8 @@ std::shared_ptr<View> loadLayout(const std::string& name, ViewController& owner)
         throw LayoutError("\"" + name + "\" is not a layout name");
     const auto path = foundation::Bundle::mainBundle().root() / "layouts" / (name + ".json");
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) throw LayoutError(name + ".json: no such layout (looked for " + path.string() + ")");
+    if (!std::filesystem::is_regular_file(path, ec))
+        throw LayoutError(name + ".json: no such layout (looked for " + path.string() + ")");
     return loadLayoutFile(path, owner);
 }
 

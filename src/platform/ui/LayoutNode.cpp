@@ -90,8 +90,9 @@ std::vector<LayoutNode> LayoutNode::objects(const std::string& key) {
 void LayoutNode::rejectUnreadKeys(const std::string& what) const {
     for (const auto& m : object_.members())
         if (!read_.count(m.key))
-            throw LayoutError(foundation::placedMessage(object_.document().file(), m.name.place(), object_.path(),
-                                                        "unknown key \"" + m.key + "\"" + (what.empty() ? "" : " for " + what)));
+            throw LayoutError(
+                foundation::placedMessage(object_.document().file(), m.name.place(), object_.path(),
+                                          "unknown key \"" + m.key + "\"" + (what.empty() ? "" : " for " + what)));
 }
 
 }  // namespace ui::detail

@@ -7,8 +7,8 @@
 
 namespace ui {
 namespace {
-constexpr float kInset = 8;            // text to the box's sides
-constexpr float kDefaultRadius = 6;    // the rounded box when the layer sets no radius
+constexpr float kInset = 8;          // text to the box's sides
+constexpr float kDefaultRadius = 6;  // the rounded box when the layer sets no radius
 const graphics::Color kPlaceholderColor{0.7, 0.7, 0.72, 1};
 const graphics::Color kCursorColor{0.2, 0.45, 0.95, 1};
 }  // namespace
@@ -19,7 +19,9 @@ void TextField::setFont(std::shared_ptr<graphics::Font> font) {
     if (font) font_ = std::move(font);
 }
 
-void TextField::addAction(std::string name, Action action) { actions_.emplace_back(std::move(name), std::move(action)); }
+void TextField::addAction(std::string name, Action action) {
+    actions_.emplace_back(std::move(name), std::move(action));
+}
 
 bool TextField::sendsAction(const std::string& name) const {
     return std::any_of(actions_.begin(), actions_.end(), [&](const auto& a) { return a.first == name; });
@@ -76,8 +78,10 @@ void TextField::drawContent(graphics::Context& context) {
     const std::string before = shown.substr(0, selectedRange().location);
     const float textWidth = font_->sizeOfText(shown).width, beforeWidth = font_->sizeOfText(before).width;
     float x = inner.minX() + beforeWidth;
-    if (textWidth > inner.width() || alignment_ == kTextAlignmentRight) x = inner.maxX() - textWidth + beforeWidth;
-    else if (alignment_ == kTextAlignmentCenter) x = inner.midX() - textWidth / 2 + beforeWidth;
+    if (textWidth > inner.width() || alignment_ == kTextAlignmentRight)
+        x = inner.maxX() - textWidth + beforeWidth;
+    else if (alignment_ == kTextAlignmentCenter)
+        x = inner.midX() - textWidth / 2 + beforeWidth;
     const float lineHeight = font_->sizeOfText("X").height;
     context.fillRect({x, (b.height() - lineHeight) / 2, 2, lineHeight}, kCursorColor);
 }

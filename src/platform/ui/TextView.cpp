@@ -67,7 +67,8 @@ graphics::Point TextView::cursorPosition(float wrapWidth) const {
 void TextView::drawContent(graphics::Context& context) {
     View::drawContent(context);
     const auto b = bounds();
-    const graphics::Rect inner{kInset, kInset, std::max(0.0f, b.width() - 2 * kInset), std::max(0.0f, b.height() - 2 * kInset)};
+    const graphics::Rect inner{kInset, kInset, std::max(0.0f, b.width() - 2 * kInset),
+                               std::max(0.0f, b.height() - 2 * kInset)};
     graphics::StateSaver saved(context);
     context.clipToRect({0, 0, b.width(), b.height()});
 
@@ -82,8 +83,9 @@ void TextView::drawContent(graphics::Context& context) {
         font_->drawText(context, shown, {inner.minX(), inner.minY() - scroll, inner.width(), textHeight}, textColor_,
                         kTextAlignmentLeft, false, true);
     if (editing)
-        context.fillRect({inner.minX() + std::min(cursor.x, inner.width() - 1), inner.minY() + cursor.y - scroll, 2, lineHeight},
-                         kCursorColor);
+        context.fillRect(
+            {inner.minX() + std::min(cursor.x, inner.width() - 1), inner.minY() + cursor.y - scroll, 2, lineHeight},
+            kCursorColor);
 }
 
 }  // namespace ui

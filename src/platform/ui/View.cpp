@@ -150,7 +150,8 @@ std::shared_ptr<View> View::viewWithIdentifier(const std::string& id) {
 
 graphics::Point View::convertPointToWindow(graphics::Point p) const {
     auto t = presentationTransformToSuperview();
-    for (auto parent = superview(); parent; parent = parent->superview()) t = t.concat(parent->presentationTransformToSuperview());
+    for (auto parent = superview(); parent; parent = parent->superview())
+        t = t.concat(parent->presentationTransformToSuperview());
     // The window itself sits at the origin: undo its own centring.
     if (auto w = window(); w && w.get() != this) {
         const auto wc = w->presentationCenter();
@@ -184,7 +185,8 @@ std::shared_ptr<View> View::hitTest(graphics::Point p) {
         const double det = t.a * t.d - t.b * t.c;
         if (det == 0) continue;
         const double x = p.x - t.tx, y = p.y - t.ty;
-        const graphics::Point local{static_cast<float>((t.d * x - t.c * y) / det), static_cast<float>((-t.b * x + t.a * y) / det)};
+        const graphics::Point local{static_cast<float>((t.d * x - t.c * y) / det),
+                                    static_cast<float>((-t.b * x + t.a * y) / det)};
         if (auto hit = child->hitTest(local)) return hit;
     }
     return shared_from_this();

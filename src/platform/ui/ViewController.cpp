@@ -67,8 +67,9 @@ void ViewController::presentModalViewController(const std::shared_ptr<ViewContro
     shown->setFrame(window->bounds());
     screen->viewWillAppear(animated);
     window->addSubview(shown);
-    device::current().notice({"present", {{"screen", screen->screenName()},
-                                          {"transition", std::string(transitionStyleName(screen->transitionStyle_))}}});
+    device::current().notice({"present",
+                              {{"screen", screen->screenName()},
+                               {"transition", std::string(transitionStyleName(screen->transitionStyle_))}}});
 
     auto appeared = [screen, animated](bool) { screen->viewDidAppear(animated); };
     if (!animated) {
@@ -80,16 +81,19 @@ void ViewController::presentModalViewController(const std::shared_ptr<ViewContro
     switch (screen->transitionStyle_) {
         case kModalTransitionStyleCrossDissolve:
             shown->setAlpha(0);
-            animateWithDuration(kModalTransitionDuration, [shown] { shown->setAlpha(1); }, appeared);
+            animateWithDuration(
+                kModalTransitionDuration, [shown] { shown->setAlpha(1); }, appeared);
             break;
         case kModalTransitionStyleFlipHorizontal:
             // A turn about the vertical axis, seen edge-on at the middle of the transition.
             shown->setTransform(graphics::AffineTransform::scale(0.001, 1));
-            animateWithDuration(kModalTransitionDuration, [shown] { shown->setTransform({}); }, appeared);
+            animateWithDuration(
+                kModalTransitionDuration, [shown] { shown->setTransform({}); }, appeared);
             break;
         default:
             shown->setCenter({centre.x, centre.y + bounds.height()});
-            animateWithDuration(kModalTransitionDuration, [shown, centre] { shown->setCenter(centre); }, appeared);
+            animateWithDuration(
+                kModalTransitionDuration, [shown, centre] { shown->setCenter(centre); }, appeared);
             break;
     }
 }
@@ -129,16 +133,22 @@ void ViewController::dismissPresented(bool animated) {
     const auto bounds = shown->bounds();
     switch (screen->transitionStyle_) {
         case kModalTransitionStyleCrossDissolve:
-            animateWithDuration(kModalTransitionDuration, [shown] { shown->setAlpha(0); }, gone);
+            animateWithDuration(
+                kModalTransitionDuration, [shown] { shown->setAlpha(0); }, gone);
             break;
         case kModalTransitionStyleFlipHorizontal:
-            animateWithDuration(kModalTransitionDuration,
-                                [shown] { shown->setTransform(graphics::AffineTransform::scale(0.001, 1)); }, gone);
+            animateWithDuration(
+                kModalTransitionDuration, [shown] { shown->setTransform(graphics::AffineTransform::scale(0.001, 1)); },
+                gone);
             break;
         default: {
             const auto c = shown->center();
-            animateWithDuration(kModalTransitionDuration,
-                                [shown, c, bounds] { shown->setCenter({c.x, c.y + bounds.height()}); }, gone);
+            animateWithDuration(
+                kModalTransitionDuration,
+                [shown, c, bounds] {
+                    shown->setCenter({c.x, c.y + bounds.height()});
+                },
+                gone);
             break;
         }
     }

@@ -33,7 +33,7 @@ enum ModalTransitionStyle : int {
 // One outlet a layout must bind: a name and a setter that checks the view's type.
 struct Outlet {
     std::string name;
-    std::string type;  // for messages: "ImageView", "Label" ...
+    std::string type;                                        // for messages: "ImageView", "Label" ...
     std::function<bool(const std::shared_ptr<View>&)> bind;  // false when the view has the wrong type
 };
 
@@ -78,7 +78,9 @@ public:
     virtual void viewDidAppear(bool /*animated*/) {}
     virtual void viewWillDisappear(bool /*animated*/) {}
     virtual void viewDidUnload() {}
-    virtual bool shouldAutorotateToInterfaceOrientation(int orientation) { return orientation == kInterfaceOrientationPortrait; }
+    virtual bool shouldAutorotateToInterfaceOrientation(int orientation) {
+        return orientation == kInterfaceOrientationPortrait;
+    }
 
     virtual std::vector<Outlet> outlets() { return {}; }
     virtual std::vector<ActionSlot> actions() { return {}; }

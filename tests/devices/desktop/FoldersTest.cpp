@@ -1,9 +1,9 @@
 // Where the desktop keeps the settings store and finds the address book.
+#include "devices/desktop/Folders.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
-
-#include "devices/desktop/Folders.h"
 
 namespace {
 
@@ -13,8 +13,12 @@ TEST(FoldersTest, FollowTheXdgBaseDirectories) {
         const char *state, *contacts;  // nullptr: an error that names --state-dir
     } cases[] = {
         {{{"HOME", "/home/ann"}}, "/home/ann/.config/trelvo", "/home/ann/.local/share/trelvo/contacts.vcf"},
-        {{{"HOME", "/home/ann"}, {"XDG_CONFIG_HOME", "/cfg"}, {"XDG_DATA_HOME", "/data"}}, "/cfg/trelvo", "/data/trelvo/contacts.vcf"},
-        {{{"HOME", "/home/ann"}, {"XDG_CONFIG_HOME", "relative"}}, "/home/ann/.config/trelvo", "/home/ann/.local/share/trelvo/contacts.vcf"},
+        {{{"HOME", "/home/ann"}, {"XDG_CONFIG_HOME", "/cfg"}, {"XDG_DATA_HOME", "/data"}},
+         "/cfg/trelvo",
+         "/data/trelvo/contacts.vcf"},
+        {{{"HOME", "/home/ann"}, {"XDG_CONFIG_HOME", "relative"}},
+         "/home/ann/.config/trelvo",
+         "/home/ann/.local/share/trelvo/contacts.vcf"},
         {{}, nullptr, nullptr},
     };
     for (auto& c : cases) {

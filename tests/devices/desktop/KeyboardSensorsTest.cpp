@@ -1,9 +1,9 @@
 // The walker at a desk: arrows tilt the phone and walk it forward, fixes come every second.
+#include "devices/desktop/KeyboardSensors.h"
+
 #include <gtest/gtest.h>
 
 #include <GeographicLib/Geodesic.hpp>
-
-#include "devices/desktop/KeyboardSensors.h"
 
 namespace {
 
@@ -53,13 +53,13 @@ TEST(KeyboardSensorsTest, UpWalksAtWalkingPaceWithAGoodFixEverySecond) {
     EXPECT_EQ(sensors.nextFixAt(), 3 * kSecond);
 
     sensors.key("up", true, 2 * kSecond + kSecond / 2);
-    sensors.key("up", true, 3 * kSecond);  // auto-repeat changes nothing
+    sensors.key("up", true, 3 * kSecond);                  // auto-repeat changes nothing
     sensors.key("up", false, 12 * kSecond + kSecond / 2);  // ten seconds held
     fixes = sensors.takeFixesUntil(15 * kSecond);
     ASSERT_EQ(fixes.size(), 13u);  // 3 .. 15 s
     EXPECT_EQ(fixes.front().speed, 1.4);
-    EXPECT_EQ(fixes[9].speed, 1.4);   // at 12 s, still walking
-    EXPECT_EQ(fixes[10].speed, 0);    // at 13 s, stopped
+    EXPECT_EQ(fixes[9].speed, 1.4);  // at 12 s, still walking
+    EXPECT_EQ(fixes[10].speed, 0);   // at 13 s, stopped
     const auto start = device::LocationFix{KeyboardSensors::kStartLatitude, KeyboardSensors::kStartLongitude};
     EXPECT_NEAR(metresBetween(start, fixes.front()), 0.7, 1e-6);
     EXPECT_NEAR(metresBetween(start, fixes.back()), 14.0, 1e-6);

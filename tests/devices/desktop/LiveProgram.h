@@ -31,7 +31,8 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         if (!output.empty()) {
-            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                             0644);
             posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
         }
         if (extraFd >= 0) posix_spawn_file_actions_adddup2(&actions, extraFd, 3);
@@ -43,7 +44,8 @@ public:
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
             bool replaced = false;
-            for (auto& a : environment) replaced = replaced || entry.compare(0, a.find('=') + 1, a, 0, a.find('=') + 1) == 0;
+            for (auto& a : environment)
+                replaced = replaced || entry.compare(0, a.find('=') + 1, a, 0, a.find('=') + 1) == 0;
             if (!replaced) env.push_back(entry);
         }
         env.insert(env.end(), environment.begin(), environment.end());
@@ -99,8 +101,9 @@ public:
         int fds[2];
         if (::pipe(fds) != 0) throw std::runtime_error("pipe");
         server_ = std::make_unique<LiveProgram>(
-            std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0", std::to_string(width) + "x" + std::to_string(height) + "x24",
-                                     "-nolisten", "tcp", "-noreset"},
+            std::vector<std::string>{"Xvfb", "-displayfd", "3", "-screen", "0",
+                                     std::to_string(width) + "x" + std::to_string(height) + "x24", "-nolisten", "tcp",
+                                     "-noreset"},
             std::vector<std::string>{}, std::filesystem::path("/dev/null"), fds[1]);
         ::close(fds[1]);
         std::string number;

@@ -28,7 +28,9 @@ std::string walk(bool steady) {
     nlohmann::json s = {{"duration", 40}, {"accelerometer", nlohmann::json::array()}};
     // Standing until the start, then walking at 5 m/s.
     s["location"] = {{{"from", 0}, {"to", 4}, {"still", {{"at", {48.8566, 2.3522}}, {"every", 0.5}}}},
-                     {{"from", 4}, {"to", 40}, {"walk", {{"start", {48.8566, 2.3522}}, {"bearing", 0}, {"speed", 5}, {"every", 0.5}}}}};
+                     {{"from", 4},
+                      {"to", 40},
+                      {"walk", {{"start", {48.8566, 2.3522}}, {"bearing", 0}, {"speed", 5}, {"every", 0.5}}}}};
     // Leaning to one side, unsteady but short of the warning beep's band: every grade a 2.
     if (!steady) s["accelerometer"] = {{{"from", 0}, {"to", 40}, {"constant", {0.1, -0.995, 0}}}};
     return s.dump();
@@ -57,14 +59,20 @@ struct Session {
     void start(bool steady) {
         tel = std::make_unique<FakeTelHandler>(dir / "desktop");
         std::filesystem::create_directories(dir / "state");
-        dir.write("state/user-defaults.json", R"({"contact": "5550123", "message": "Please call me", "name": "Ann Lee", "firstRun": "1"})");
+        dir.write("state/user-defaults.json",
+                  R"({"contact": "5550123", "message": "Please call me", "name": "Ann Lee", "firstRun": "1"})");
         const auto scenario = dir.write("walk.json", walk(steady));
         trelvo = std::make_unique<LiveProgram>(
-            std::vector<std::string>{TRELVO_BINARY, "run", "--screen", "320x480", "--scale", std::to_string(kScale), "--state-dir",
-                                     (dir / "state").string(), "--sensors", scenario.string(), "--camera", "none", "--journal",
-                                     (dir / "journal.txt").string(), "--record", (dir / "recorded.json").string()},
+            std::vector<std::string>{TRELVO_BINARY, "run", "--screen", "320x480", "--scale", std::to_string(kScale),
+                                     "--state-dir", (dir / "state").string(), "--sensors", scenario.string(),
+                                     "--camera", "none", "--journal", (dir / "journal.txt").string(), "--record",
+                                     (dir / "recorded.json").string()},
             environment(), dir / "stderr.txt");
-        ASSERT_TRUE(eventually([&] { return xdotool({"search", "--onlyvisible", "--name", "^Trelvo$"}, &window) == 0 && !window.empty(); }, 20s))
+        ASSERT_TRUE(eventually(
+            [&] {
+                return xdotool({"search", "--onlyvisible", "--name", "^Trelvo$"}, &window) == 0 && !window.empty();
+            },
+            20s))
             << readAll(dir / "stderr.txt");
         window = window.substr(0, window.find('\n'));
     }
@@ -129,12 +137,15 @@ std::vector<std::pair<double, std::string>> noticeable(const std::string& journa
 // one at 1.04 s; so each beep may drift by one more display interval.
 void expectReplayMatches(Session& s, const std::string& screenshotAt = "") {
     auto recorded = nlohmann::json::parse(readAll(s.dir / "recorded.json"));
-    if (!screenshotAt.empty()) recorded["actions"].push_back({{"at", std::stod(screenshotAt)}, {"screenshot", "moment.png"}});
+    if (!screenshotAt.empty())
+        recorded["actions"].push_back({{"at", std::stod(screenshotAt)}, {"screenshot", "moment.png"}});
     // Actions must stay in time order.
-    std::stable_sort(recorded["actions"].begin(), recorded["actions"].end(),
-                     [](const nlohmann::json& a, const nlohmann::json& b) { return a["at"].get<double>() < b["at"].get<double>(); });
+    std::stable_sort(
+        recorded["actions"].begin(), recorded["actions"].end(),
+        [](const nlohmann::json& a, const nlohmann::json& b) { return a["at"].get<double>() < b["at"].get<double>(); });
     const auto replay = s.dir.write("replay.json", recorded.dump());
-    const auto run = testing_support::runTrelvo({"simulate", replay.string(), "--screenshots", (s.dir / "shots").string()});
+    const auto run =
+        testing_support::runTrelvo({"simulate", replay.string(), "--screenshots", (s.dir / "shots").string()});
     ASSERT_EQ(run.status, 0) << run.err;
     const auto live = noticeable(s.journal()), replayed = noticeable(run.out);
     ASSERT_EQ(replayed.size(), live.size()) << "live:\n" << s.journal() << "\nreplayed:\n" << run.out;
@@ -150,7 +161,8 @@ void expectReplayMatches(Session& s, const std::string& screenshotAt = "") {
         EXPECT_EQ(replayed[i].second, live[i].second) << i;
         const bool beep = live[i].second.find("errorSound") != std::string::npos;
         beeps += beep;
-        EXPECT_NEAR(replayed[i].first, live[i].first, kDisplayInterval * (beep ? beeps + 1 : 1) + 1e-9) << live[i].second;
+        EXPECT_NEAR(replayed[i].first, live[i].first, kDisplayInterval * (beep ? beeps + 1 : 1) + 1e-9)
+            << live[i].second;
     }
 }
 
@@ -160,7 +172,7 @@ TEST(RunEndToEndTest, ASteadyWalkPassesAndItsRecordingReplaysTheSame) {
     if (!haveX()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup-debian.sh installs them)";
     Session s;
     ASSERT_NO_FATAL_FAILURE(s.start(true));
-    ASSERT_TRUE(s.journalHas("  fix  ", 10s)) << s.journal() << readAll(s.dir / "stderr.txt") ;
+    ASSERT_TRUE(s.journalHas("  fix  ", 10s)) << s.journal() << readAll(s.dir / "stderr.txt");
     std::this_thread::sleep_for(1500ms);  // the signal is rated by the display tick
     s.tap(kStartX, kStartY);
     ASSERT_TRUE(s.journalHas("message=\"Great!", 30s)) << s.journal();
@@ -204,7 +216,8 @@ TEST(RunEndToEndTest, ALeaningWalkFailsAndTheCallReachesTheDesktopsTelHandler) {
         for (int x = 0; x < width; ++x) {
             const auto c = simulated->pixelAt(x, y);
             const auto p = window[static_cast<std::size_t>(y * width + x)];
-            const int r = static_cast<int>(p >> 16 & 0xFF), g = static_cast<int>(p >> 8 & 0xFF), b = static_cast<int>(p & 0xFF);
+            const int r = static_cast<int>(p >> 16 & 0xFF), g = static_cast<int>(p >> 8 & 0xFF),
+                      b = static_cast<int>(p & 0xFF);
             auto off = [](double v, int q) { return std::abs(static_cast<int>(std::lround(v * 255)) - q) > 2; };
             differing += off(c.red, r) || off(c.green, g) || off(c.blue, b);
         }

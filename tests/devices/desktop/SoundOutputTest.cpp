@@ -1,6 +1,9 @@
 // Sounds mixed and played through SDL audio: overlapping sounds add and clip, any sample rate plays at the
 // output's, and a machine without audio stays silent with one log line.
+#include "devices/desktop/SoundOutput.h"
+
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
 
 #include <algorithm>
@@ -12,7 +15,6 @@
 
 #include "cli/ProgramRunner.h"
 #include "devices/desktop/Mixer.h"
-#include "devices/desktop/SoundOutput.h"
 
 namespace {
 
@@ -64,8 +66,8 @@ TEST(SoundOutputTest, PlaysMixedSoundsThroughTheAudioDevice) {
         desktop::SoundOutput output([&](const std::string& line) { log.push_back(line); });
         ASSERT_TRUE(output.available()) << (log.empty() ? "" : log[0]);
         const int rate = output.sampleRate();
-        output.play(std::vector<float>(rate / 10, 0.25f), rate);      // 0.1 s
-        output.play(std::vector<float>(rate / 20, 0.5f), rate / 2);   // the same 0.1 s at half the rate
+        output.play(std::vector<float>(rate / 10, 0.25f), rate);     // 0.1 s
+        output.play(std::vector<float>(rate / 20, 0.5f), rate / 2);  // the same 0.1 s at half the rate
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::filesystem::file_size(file) < sizeof(float) * static_cast<std::size_t>(rate / 5) &&
                std::chrono::steady_clock::now() < until)

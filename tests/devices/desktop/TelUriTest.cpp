@@ -1,7 +1,7 @@
 // The app's "tel://N" handed to the desktop as the standard tel: URI of the same number.
-#include <gtest/gtest.h>
-
 #include "devices/desktop/TelUri.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -15,7 +15,7 @@ TEST(TelUriTest, GivesTheStandardFormOfTheSameNumber) {
         {"TEL://555.0123", "tel:555.0123"},
         {"tel:+44 20 7946 0958", "tel:+442079460958"},
         {"tel://555*12#", "tel:555*12#"},
-        {"tel://555/0123", "tel:555%2F0123"},       // kept, but as one value
+        {"tel://555/0123", "tel:555%2F0123"},  // kept, but as one value
         {"tel://555&rm -rf", "tel:555%26rm-rf"},
         {"tel://", nullptr},
         {"tel://  ", nullptr},

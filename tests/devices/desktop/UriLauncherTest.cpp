@@ -1,14 +1,16 @@
 // URIs handed to the desktop's handler through GIO: the handler registered for the scheme gets the URI
 // as one argument; with no handler, one log line and no failure. Each case runs in a child process,
 // because GIO reads the desktop's handlers once per process.
+#include "devices/desktop/UriLauncher.h"
+
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 
 #include "cli/ProgramRunner.h"
-#include "devices/desktop/UriLauncher.h"
 #include "support/FakeTelHandler.h"
 
 namespace {
@@ -17,7 +19,8 @@ using testing_support::FakeTelHandler;
 using testing_support::ScratchFolder;
 
 // Runs the launcher in a child with `desktop`'s environment; returns whether it launched and its log.
-std::pair<bool, std::string> launchInChild(const FakeTelHandler& desktop, const std::string& uri, const std::filesystem::path& logFile) {
+std::pair<bool, std::string> launchInChild(const FakeTelHandler& desktop, const std::string& uri,
+                                           const std::filesystem::path& logFile) {
     const pid_t child = ::fork();
     if (child == 0) {
         for (auto& pair : desktop.environment()) ::putenv(::strdup(pair.c_str()));

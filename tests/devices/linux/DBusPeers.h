@@ -13,7 +13,8 @@ public:
     explicit PrivateBus(const ScratchFolder& dir, const std::string& name) {
         const auto socket = dir / (name + "-bus");
         address_ = "unix:path=" + socket.string();
-        const auto config = dir.write(name + "-bus.conf", R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+        const auto config = dir.write(
+            name + "-bus.conf", R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
@@ -62,7 +63,8 @@ public:
                                      std::string(TRELVO_DBUS_MOCKS) + "/" + templateName + ".py", "-l", log_.string(),
                                      "-p", parametersJson},
             dir / (templateName + ".out"), dir / (templateName + ".err"),
-            std::vector<std::string>{(systemBus ? "DBUS_SYSTEM_BUS_ADDRESS=" : "DBUS_SESSION_BUS_ADDRESS=") + bus.address()});
+            std::vector<std::string>{(systemBus ? "DBUS_SYSTEM_BUS_ADDRESS=" : "DBUS_SESSION_BUS_ADDRESS=") +
+                                     bus.address()});
     }
     std::string calls() const { return readAll(log_); }
     void kill() { process_->kill(); }

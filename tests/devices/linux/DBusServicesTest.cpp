@@ -4,10 +4,10 @@
 
 #include <future>
 
+#include "devices/linux/DBusPeers.h"
 #include "devices/linux/Feedback.h"
 #include "devices/linux/ModemManager.h"
 #include "devices/linux/Presence.h"
-#include "devices/linux/DBusPeers.h"
 
 namespace {
 
@@ -34,7 +34,8 @@ struct Lines {
 class DBusServices : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!peers::haveDBusMock()) GTEST_SKIP() << "dbus-daemon, gdbus or python3-dbusmock is missing (scripts/setup-debian.sh installs them)";
+        if (!peers::haveDBusMock())
+            GTEST_SKIP() << "dbus-daemon, gdbus or python3-dbusmock is missing (scripts/setup-debian.sh installs them)";
     }
     peers::ScratchFolder dir;
 };
@@ -55,7 +56,8 @@ TEST_F(DBusServices, VibrationReachesFeedbackdWithTheAppsIdAndEvent) {
     auto result = delivered.get_future();
     feedback.vibrate([&](bool ok) { delivered.set_value(ok); });
     EXPECT_EQ(within(result, 5s), std::optional(true));
-    EXPECT_NE(feedbackd.calls().find("TriggerFeedback \"app.trelvo.Trelvo\" \"message-new-instant\""), std::string::npos)
+    EXPECT_NE(feedbackd.calls().find("TriggerFeedback \"app.trelvo.Trelvo\" \"message-new-instant\""),
+              std::string::npos)
         << feedbackd.calls();
     EXPECT_TRUE(log.all().empty());
 }
@@ -70,7 +72,8 @@ TEST_F(DBusServices, FeedbackdAbsentFailingOrSilentMeansNoVibrationAndOneLogLine
         peers::PrivateBus session(dir, std::string("session-") + (c.answer ? c.answer : "none"));
         std::unique_ptr<peers::MockService> feedbackd;
         if (c.answer) {
-            feedbackd = std::make_unique<peers::MockService>(dir, session, "feedbackd", std::string("{\"answer\": \"") + c.answer + "\"}", false);
+            feedbackd = std::make_unique<peers::MockService>(dir, session, "feedbackd",
+                                                             std::string("{\"answer\": \"") + c.answer + "\"}", false);
             ASSERT_TRUE(session.waitForName("org.sigxcpu.Feedback"));
         }
         Lines log;
@@ -115,7 +118,8 @@ TEST_P(TextMessages, ResultFollowsWhatModemManagerReports) {
     EXPECT_EQ(within(result, 10s), std::optional(GetParam().result));
     // One message per recipient, each recipient one string, the text as given.
     const auto calls = mm.calls();
-    EXPECT_NE(calls.find("Create {\"number\": \"+41 79 555 01 02\", \"text\": \"" + body + "\"}"), std::string::npos) << calls;
+    EXPECT_NE(calls.find("Create {\"number\": \"+41 79 555 01 02\", \"text\": \"" + body + "\"}"), std::string::npos)
+        << calls;
     // A mock that hangs answers nothing more; the others get the second message too.
     if (std::string(GetParam().name) != "no answer") {
         EXPECT_NE(calls.find("Create {\"number\": \"0795550103; rm -rf /\", \"text\""), std::string::npos) << calls;
@@ -128,11 +132,13 @@ TEST_P(TextMessages, ResultFollowsWhatModemManagerReports) {
 INSTANTIATE_TEST_SUITE_P(Mock, TextMessages,
                          ::testing::Values(SendCase{"sent", R"({"send": "sent"})", ModemManager::kSent},
                                            SendCase{"error", R"({"send": "error"})", ModemManager::kFailed},
-                                           SendCase{"never reported sent", R"({"send": "stuck"})", ModemManager::kFailed},
+                                           SendCase{"never reported sent", R"({"send": "stuck"})",
+                                                    ModemManager::kFailed},
                                            SendCase{"no answer", R"({"send": "hang"})", ModemManager::kFailed}),
                          [](const auto& param) {
                              std::string name = param.param.name;
-                             for (auto& ch : name) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             for (auto& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
                              return name;
                          });
 
@@ -141,7 +147,8 @@ TEST_F(DBusServices, NoModemOrNoModemManagerCannotSend) {
         const char* name;
         const char* parameters;  // null: no ModemManager at all
     };
-    for (const Case c : {Case{"no ModemManager", nullptr}, Case{"no modem", R"({"modem": false})"}, Case{"modem disabled", R"({"state": 3})"}}) {
+    for (const Case c : {Case{"no ModemManager", nullptr}, Case{"no modem", R"({"modem": false})"},
+                         Case{"modem disabled", R"({"state": 3})"}}) {
         SCOPED_TRACE(c.name);
         peers::PrivateBus system(dir, std::string("system-") + std::to_string(std::hash<std::string>{}(c.name)));
         std::unique_ptr<peers::MockService> mm;
@@ -193,7 +200,8 @@ TEST_F(DBusServices, StartUpPresenceOfServices) {
     using linuxphone::Bus;
     EXPECT_TRUE(linuxphone::busNameHasOwner(Bus::Session, session.address(), "org.sigxcpu.Feedback", 1000ms));
     EXPECT_FALSE(linuxphone::busNameHasOwner(Bus::Session, session.address(), "org.freedesktop.ModemManager1", 1000ms));
-    EXPECT_FALSE(linuxphone::busNameHasOwner(Bus::System, "unix:path=" + (dir / "no-bus").string(), "org.freedesktop.ModemManager1", 1000ms));
+    EXPECT_FALSE(linuxphone::busNameHasOwner(Bus::System, "unix:path=" + (dir / "no-bus").string(),
+                                             "org.freedesktop.ModemManager1", 1000ms));
 }
 
 TEST(Presence, TcpListening) {

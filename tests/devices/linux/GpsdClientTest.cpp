@@ -1,7 +1,10 @@
 // Location fixes from a real gpsd fed by gpsfake with real receiver logs, compared with the reports gpsd
 // itself printed for the same logs; gpsd going away and coming back; a gpsd that sends garbage.
-#include <arpa/inet.h>
+#include "devices/linux/GpsdClient.h"
+
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
 
 #include <atomic>
 #include <cmath>
@@ -9,7 +12,6 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "devices/linux/GpsdClient.h"
 #include "devices/linux/Peers.h"
 
 namespace {
@@ -30,18 +32,30 @@ TEST(FixFromTpv, AccuraciesSpeedAndAltitudeByMode) {
         bool fix;
         double horizontal, vertical, speed, altitude;
     };
-    auto with = [](TpvReport r, auto change) { change(r); return r; };
+    auto with = [](TpvReport r, auto change) {
+        change(r);
+        return r;
+    };
     const Case cases[] = {
         {"3D fix", report(3), true, 45.6, 30, 1.5, 1344.9},
         {"2D fix: no vertical accuracy, no altitude", report(2), true, 45.6, -1, 1.5, 0},
         {"no mode seen", report(0), false, 0, 0, 0, 0},
         {"no fix", report(1), false, 0, 0, 0, 0},
-        {"no eph: epx and epy combined", with(report(3), [](auto& r) { r.eph = kNaN; }), true, std::hypot(10, 20), 30, 1.5, 1344.9},
-        {"no horizontal error at all", with(report(3), [](auto& r) { r.eph = r.epx = kNaN; }), true, -1, 30, 1.5, 1344.9},
+        {"no eph: epx and epy combined", with(report(3), [](auto& r) { r.eph = kNaN; }), true, std::hypot(10, 20), 30,
+         1.5, 1344.9},
+        {"no horizontal error at all", with(report(3), [](auto& r) { r.eph = r.epx = kNaN; }), true, -1, 30, 1.5,
+         1344.9},
         {"no epv", with(report(3), [](auto& r) { r.epv = kNaN; }), true, 45.6, -1, 1.5, 1344.9},
         {"no speed", with(report(3), [](auto& r) { r.speed = kNaN; }), true, 45.6, 30, -1, 1344.9},
-        {"only height above the ellipsoid", with(report(3), [](auto& r) { r.altitudeMSL = kNaN; }), true, 45.6, 30, 1.5, 1390.6},
-        {"infinite error", with(report(3), [](auto& r) { r.eph = INFINITY; r.epv = -INFINITY; }), true, std::hypot(10, 20), -1, 1.5, 1344.9},
+        {"only height above the ellipsoid", with(report(3), [](auto& r) { r.altitudeMSL = kNaN; }), true, 45.6, 30, 1.5,
+         1390.6},
+        {"infinite error",
+         with(report(3),
+              [](auto& r) {
+                  r.eph = INFINITY;
+                  r.epv = -INFINITY;
+              }),
+         true, std::hypot(10, 20), -1, 1.5, 1344.9},
         {"no latitude", with(report(3), [](auto& r) { r.latitude = kNaN; }), false, 0, 0, 0, 0},
         {"longitude out of range", with(report(3), [](auto& r) { r.longitude = 200; }), false, 0, 0, 0, 0},
     };
@@ -67,11 +81,16 @@ TEST(GpsdEndpoint, HostAndPortText) {
         const char* port;
     };
     const Case cases[] = {
-        {"localhost:2947", true, "localhost", "2947"}, {"gps.local", true, "gps.local", "2947"},
-        {":4000", true, "localhost", "4000"},          {"[::1]:4000", true, "::1", "4000"},
-        {"[::1]", true, "::1", "2947"},                {"host:", false, "", ""},
-        {"host:99999", false, "", ""},                         {"host:12ab", false, "", ""},
-        {"::1:4000", false, "", ""},                           {"", false, "", ""},
+        {"localhost:2947", true, "localhost", "2947"},
+        {"gps.local", true, "gps.local", "2947"},
+        {":4000", true, "localhost", "4000"},
+        {"[::1]:4000", true, "::1", "4000"},
+        {"[::1]", true, "::1", "2947"},
+        {"host:", false, "", ""},
+        {"host:99999", false, "", ""},
+        {"host:12ab", false, "", ""},
+        {"::1:4000", false, "", ""},
+        {"", false, "", ""},
         {"host:0", false, "", ""},
     };
     for (const auto& c : cases) {
@@ -135,7 +154,8 @@ private:
 };
 
 void requireGpsd() {
-    if (!peers::haveProgram("/usr/bin/gpsfake") || !peers::haveProgram("/usr/sbin/gpsd")) GTEST_SKIP() << "gpsd and gpsfake are not installed (scripts/setup-debian.sh installs them)";
+    if (!peers::haveProgram("/usr/bin/gpsfake") || !peers::haveProgram("/usr/sbin/gpsd"))
+        GTEST_SKIP() << "gpsd and gpsfake are not installed (scripts/setup-debian.sh installs them)";
     if (kGpsLogs.empty()) GTEST_SKIP() << "the receiver logs (shared/gps-logs beside the repository) are missing";
 }
 
@@ -147,14 +167,18 @@ struct Reference {
 std::vector<Reference> referenceFixes(const std::string& log) {
     std::vector<Reference> out;
     std::istringstream in(peers::readAll(kGpsLogs + "/" + log + ".chk"));
-    auto number = [](const nlohmann::json& j, const char* key) { return j.contains(key) ? j[key].get<double>() : -1.0; };
+    auto number = [](const nlohmann::json& j, const char* key) {
+        return j.contains(key) ? j[key].get<double>() : -1.0;
+    };
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] != '{') continue;
         auto j = nlohmann::json::parse(line);
         if (j["class"] != "TPV" || j.value("mode", 0) < 2) continue;
         double eph = number(j, "eph");
-        if (eph < 0 && j.contains("epx") && j.contains("epy")) eph = std::hypot(j["epx"].get<double>(), j["epy"].get<double>());
-        out.push_back({j["lat"], j["lon"], eph, j["mode"] == 3 ? number(j, "epv") : -1.0, number(j, "speed"), j["mode"]});
+        if (eph < 0 && j.contains("epx") && j.contains("epy"))
+            eph = std::hypot(j["epx"].get<double>(), j["epy"].get<double>());
+        out.push_back(
+            {j["lat"], j["lon"], eph, j["mode"] == 3 ? number(j, "epv") : -1.0, number(j, "speed"), j["mode"]});
     }
     return out;
 }
@@ -201,11 +225,13 @@ TEST_P(ReceiverLogs, FixesMatchGpsdsOwnReports) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Gpsfake, ReceiverLogs,
-                         ::testing::Values("bu303-moving.log", "bu303-nofix.log", "ublox-neo-m8n.log", "trimble-lassen_iq-playacar.log"),
+                         ::testing::Values("bu303-moving.log", "bu303-nofix.log", "ublox-neo-m8n.log",
+                                           "trimble-lassen_iq-playacar.log"),
                          [](const auto& param) {
                              std::string name = param.param;
                              name = name.substr(0, name.find('.'));
-                             for (auto& c : name) if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             for (auto& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                              return name;
                          });
 

@@ -1,11 +1,12 @@
 // The GStreamer camera with a test source through the same pipeline: frames in Cairo's ARGB32, the
 // newest one only, and a source that cannot start.
+#include "devices/linux/GstCamera.h"
+
 #include <gtest/gtest.h>
 
 #include <mutex>
 #include <thread>
 
-#include "devices/linux/GstCamera.h"
 #include "devices/linux/Peers.h"
 
 namespace {
@@ -34,7 +35,9 @@ TEST(GstCamera, TestSourceFramesArriveAsOpaqueArgb32) {
     for (const Case c : {Case{"red", 255, 0, 0}, Case{"blue", 0, 0, 255}, Case{"white", 255, 255, 255}}) {
         SCOPED_TRACE(c.pattern);
         Lines log;
-        GstCamera camera(std::string("videotestsrc is-live=true pattern=") + c.pattern + " ! video/x-raw,width=320,height=240", log.sink());
+        GstCamera camera(
+            std::string("videotestsrc is-live=true pattern=") + c.pattern + " ! video/x-raw,width=320,height=240",
+            log.sink());
         EXPECT_FALSE(camera.frameAt(0));
         std::thread starter([&] { camera.start(); });  // as the app does: off the main thread
         starter.join();
@@ -61,7 +64,8 @@ TEST(GstCamera, TestSourceFramesArriveAsOpaqueArgb32) {
 
 TEST(GstCamera, NewFramesReplaceTheOldOneAndLargeSourcesAreScaledDown) {
     Lines log;
-    GstCamera camera("videotestsrc is-live=true pattern=ball ! video/x-raw,width=1920,height=1080,framerate=30/1", log.sink());
+    GstCamera camera("videotestsrc is-live=true pattern=ball ! video/x-raw,width=1920,height=1080,framerate=30/1",
+                     log.sink());
     camera.start();
     ASSERT_TRUE(camera.running());
     ASSERT_TRUE(peers::waitFor([&] { return camera.frameAt(0) != nullptr; }, 5000ms));

@@ -1,5 +1,7 @@
 // The IIO accelerometer read from fake sysfs trees: axes and signs in the app's convention, offsets and
 // scales per axis or shared, the mount matrix, and junk in the files.
+#include "devices/linux/IioAccelerometer.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 #include <map>
 
 #include "devices/linux/Peers.h"
-#include "devices/linux/IioAccelerometer.h"
 
 namespace {
 
@@ -69,36 +70,91 @@ INSTANTIATE_TEST_SUITE_P(
     FakeTree, Poses,
     ::testing::Values(
         // Held upright: the sensor feels the push up along +y; the app reads gravity, y = -1 g.
-        Pose{"upright", {{"in_accel_x_raw", "0\n"}, {"in_accel_y_raw", "1000\n"}, {"in_accel_z_raw", "0\n"}, {"in_accel_scale", kMilliG}}, 0, -1, 0},
+        Pose{"upright",
+             {{"in_accel_x_raw", "0\n"},
+              {"in_accel_y_raw", "1000\n"},
+              {"in_accel_z_raw", "0\n"},
+              {"in_accel_scale", kMilliG}},
+             0,
+             -1,
+             0},
         // Lying face up: z = +1 g in IIO, -1 g for the app.
-        Pose{"flat", {{"in_accel_x_raw", "0"}, {"in_accel_y_raw", "0"}, {"in_accel_z_raw", "1000"}, {"in_accel_scale", kMilliG}}, 0, 0, -1},
+        Pose{
+            "flat",
+            {{"in_accel_x_raw", "0"}, {"in_accel_y_raw", "0"}, {"in_accel_z_raw", "1000"}, {"in_accel_scale", kMilliG}},
+            0,
+            0,
+            -1},
         // Upright and tilted 30 degrees right side down: IIO x is negative, the app's x positive.
-        Pose{"tilted right side down", {{"in_accel_x_raw", "-500"}, {"in_accel_y_raw", "866"}, {"in_accel_z_raw", "0"}, {"in_accel_scale", kMilliG}}, 0.5, -0.866, 0},
+        Pose{"tilted right side down",
+             {{"in_accel_x_raw", "-500"},
+              {"in_accel_y_raw", "866"},
+              {"in_accel_z_raw", "0"},
+              {"in_accel_scale", kMilliG}},
+             0.5,
+             -0.866,
+             0},
         // A chip mounted turned a quarter about z: its x runs along the screen's y, its y against the screen's x.
         Pose{"mount matrix",
-             {{"in_accel_x_raw", "1000"}, {"in_accel_y_raw", "500"}, {"in_accel_z_raw", "0"}, {"in_accel_scale", kMilliG},
+             {{"in_accel_x_raw", "1000"},
+              {"in_accel_y_raw", "500"},
+              {"in_accel_z_raw", "0"},
+              {"in_accel_scale", kMilliG},
               {"in_accel_mount_matrix", "0, -1, 0; 1, 0, 0; 0, 0, 1\n"}},
-             0.5, -1, 0},
+             0.5,
+             -1,
+             0},
         Pose{"older mount matrix name",
-             {{"in_accel_x_raw", "0"}, {"in_accel_y_raw", "0"}, {"in_accel_z_raw", "1000"}, {"in_accel_scale", kMilliG},
+             {{"in_accel_x_raw", "0"},
+              {"in_accel_y_raw", "0"},
+              {"in_accel_z_raw", "1000"},
+              {"in_accel_scale", kMilliG},
               {"mount_matrix", "1, 0, 0; 0, 1, 0; 0, 0, -1"}},
-             0, 0, 1},
+             0,
+             0,
+             1},
         // Per-axis scales and offsets win over the shared ones.
         Pose{"per-axis scales and offsets",
-             {{"in_accel_x_raw", "100"}, {"in_accel_y_raw", "2000"}, {"in_accel_z_raw", "-10"}, {"in_accel_scale", kMilliG},
-              {"in_accel_x_scale", "0.0980665"}, {"in_accel_y_scale", "0.00490332500"}, {"in_accel_z_offset", "10"}},
-             -1, -1, 0},
-        Pose{"shared offset", {{"in_accel_x_raw", "20"}, {"in_accel_y_raw", "1020"}, {"in_accel_z_raw", "20"}, {"in_accel_scale", kMilliG}, {"in_accel_offset", "-20"}}, 0, -1, 0}),
+             {{"in_accel_x_raw", "100"},
+              {"in_accel_y_raw", "2000"},
+              {"in_accel_z_raw", "-10"},
+              {"in_accel_scale", kMilliG},
+              {"in_accel_x_scale", "0.0980665"},
+              {"in_accel_y_scale", "0.00490332500"},
+              {"in_accel_z_offset", "10"}},
+             -1,
+             -1,
+             0},
+        Pose{"shared offset",
+             {{"in_accel_x_raw", "20"},
+              {"in_accel_y_raw", "1020"},
+              {"in_accel_z_raw", "20"},
+              {"in_accel_scale", kMilliG},
+              {"in_accel_offset", "-20"}},
+             0,
+             -1,
+             0}),
     [](const auto& param) {
         std::string name = param.param.name;
-        for (auto& c : name) if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        for (auto& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         return name;
     });
 
 TEST(IioAccelerometer, PrefersTheDeviceNamedAsAnAccelerometer) {
     FakeSysfs sys;
-    sys.writeAll({{"name", "mpu6050-gyro"}, {"in_accel_x_raw", "1000"}, {"in_accel_y_raw", "0"}, {"in_accel_z_raw", "0"}, {"in_accel_scale", kMilliG}}, "iio:device0");
-    sys.writeAll({{"name", "lis3dh-accel"}, {"in_accel_x_raw", "0"}, {"in_accel_y_raw", "1000"}, {"in_accel_z_raw", "0"}, {"in_accel_scale", kMilliG}}, "iio:device1");
+    sys.writeAll({{"name", "mpu6050-gyro"},
+                  {"in_accel_x_raw", "1000"},
+                  {"in_accel_y_raw", "0"},
+                  {"in_accel_z_raw", "0"},
+                  {"in_accel_scale", kMilliG}},
+                 "iio:device0");
+    sys.writeAll({{"name", "lis3dh-accel"},
+                  {"in_accel_x_raw", "0"},
+                  {"in_accel_y_raw", "1000"},
+                  {"in_accel_z_raw", "0"},
+                  {"in_accel_scale", kMilliG}},
+                 "iio:device1");
     sys.writeAll({{"name", "ak8975"}, {"in_magn_x_raw", "3"}}, "iio:device2");
     Logged log;
     auto accel = IioAccelerometer::open(sys.root.path(), log.sink());
@@ -114,11 +170,25 @@ TEST(IioAccelerometer, NoDeviceOrUnusableFilesMeanNoAccelerometerWithOneLogLine)
     };
     const Case cases[] = {
         {"no accelerometer at all", {{"in_magn_x_raw", "1"}}},
-        {"junk scale", {{"in_accel_x_raw", "1"}, {"in_accel_y_raw", "1"}, {"in_accel_z_raw", "1"}, {"in_accel_scale", "fast\n"}}},
-        {"scale with trailing junk", {{"in_accel_x_raw", "1"}, {"in_accel_y_raw", "1"}, {"in_accel_z_raw", "1"}, {"in_accel_y_scale", "0.01 m/s2"}}},
-        {"offset out of range", {{"in_accel_x_raw", "1"}, {"in_accel_y_raw", "1"}, {"in_accel_z_raw", "1"}, {"in_accel_offset", "1e999"}}},
-        {"short mount matrix", {{"in_accel_x_raw", "1"}, {"in_accel_y_raw", "1"}, {"in_accel_z_raw", "1"}, {"in_accel_mount_matrix", "1, 0, 0; 0, 1, 0"}}},
-        {"mount matrix of words", {{"in_accel_x_raw", "1"}, {"in_accel_y_raw", "1"}, {"in_accel_z_raw", "1"}, {"in_accel_mount_matrix", "a, b, c; d, e, f; g, h, i"}}},
+        {"junk scale",
+         {{"in_accel_x_raw", "1"}, {"in_accel_y_raw", "1"}, {"in_accel_z_raw", "1"}, {"in_accel_scale", "fast\n"}}},
+        {"scale with trailing junk",
+         {{"in_accel_x_raw", "1"},
+          {"in_accel_y_raw", "1"},
+          {"in_accel_z_raw", "1"},
+          {"in_accel_y_scale", "0.01 m/s2"}}},
+        {"offset out of range",
+         {{"in_accel_x_raw", "1"}, {"in_accel_y_raw", "1"}, {"in_accel_z_raw", "1"}, {"in_accel_offset", "1e999"}}},
+        {"short mount matrix",
+         {{"in_accel_x_raw", "1"},
+          {"in_accel_y_raw", "1"},
+          {"in_accel_z_raw", "1"},
+          {"in_accel_mount_matrix", "1, 0, 0; 0, 1, 0"}}},
+        {"mount matrix of words",
+         {{"in_accel_x_raw", "1"},
+          {"in_accel_y_raw", "1"},
+          {"in_accel_z_raw", "1"},
+          {"in_accel_mount_matrix", "a, b, c; d, e, f; g, h, i"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -136,7 +206,8 @@ TEST(IioAccelerometer, NoDeviceOrUnusableFilesMeanNoAccelerometerWithOneLogLine)
 
 TEST(IioAccelerometer, JunkInARawFileIsLoggedOnceAndReadingsResumeWhenItClears) {
     FakeSysfs sys;
-    sys.writeAll({{"in_accel_x_raw", "0"}, {"in_accel_y_raw", "1000"}, {"in_accel_z_raw", "0"}, {"in_accel_scale", kMilliG}});
+    sys.writeAll(
+        {{"in_accel_x_raw", "0"}, {"in_accel_y_raw", "1000"}, {"in_accel_z_raw", "0"}, {"in_accel_scale", kMilliG}});
     Logged log;
     auto accel = IioAccelerometer::open(sys.root.path(), log.sink());
     ASSERT_TRUE(accel);
@@ -161,7 +232,8 @@ TEST(IioAccelerometer, MountMatrixText) {
     EXPECT_EQ((*m)[0][1], 1);
     EXPECT_EQ((*m)[1][0], -1);
     EXPECT_EQ((*m)[2][2], 0.5);
-    for (const char* bad : {"", "1, 0, 0; 0, 1, 0; 0, 0, 1, 7", "1, 0, 0; 0, 1, 0; 0, 0, 1; 1", "1 0 0; 0 1 0; 0 0 1"}) {
+    for (const char* bad :
+         {"", "1, 0, 0; 0, 1, 0; 0, 0, 1, 7", "1, 0, 0; 0, 1, 0; 0, 0, 1; 1", "1 0 0; 0 1 0; 0 0 1"}) {
         EXPECT_FALSE(IioAccelerometer::parseMountMatrix(bad)) << bad;
     }
 }

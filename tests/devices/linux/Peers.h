@@ -29,8 +29,8 @@ extern char** environ;
 
 namespace peers {
 
-using testing_support::ScratchFolder;
 using testing_support::readAll;
+using testing_support::ScratchFolder;
 
 inline bool haveProgram(const std::string& path) { return ::access(path.c_str(), X_OK) == 0; }
 
@@ -55,10 +55,12 @@ public:
         std::vector<std::string> env(extraEnvironment);
         auto overridden = [&](const std::string& entry) {
             const auto name = entry.substr(0, entry.find('=') + 1);
-            for (const auto& e : extraEnvironment) if (e.rfind(name, 0) == 0) return true;
+            for (const auto& e : extraEnvironment)
+                if (e.rfind(name, 0) == 0) return true;
             return false;
         };
-        for (char** e = environ; *e; ++e) if (!overridden(*e)) env.emplace_back(*e);
+        for (char** e = environ; *e; ++e)
+            if (!overridden(*e)) env.emplace_back(*e);
         std::vector<char*> envp;
         for (auto& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);

@@ -5,9 +5,9 @@
 #include <fstream>
 #include <thread>
 
+#include "devices/linux/DBusPeers.h"
 #include "devices/linux/PhoneDevice.h"
 #include "devices/linux/PhoneSensors.h"
-#include "devices/linux/DBusPeers.h"
 #include "support/AppHarness.h"
 
 namespace {
@@ -43,14 +43,15 @@ TEST(PhoneApp, IioReadingsDriveTheSwayFilter) {
 
 struct SmsCase {
     const char* name;
-    const char* mock;    // the stand-in's parameters; null: no ModemManager at all
+    const char* mock;     // the stand-in's parameters; null: no ModemManager at all
     const char* outcome;  // "sent", "failed" or "cannot send"
 };
 
 class FailedWalkText : public ::testing::TestWithParam<SmsCase> {};
 
 TEST_P(FailedWalkText, ComposerResultFollowsModemManager) {
-    if (!peers::haveDBusMock()) GTEST_SKIP() << "dbus-daemon, gdbus or python3-dbusmock is missing (scripts/setup-debian.sh installs them)";
+    if (!peers::haveDBusMock())
+        GTEST_SKIP() << "dbus-daemon, gdbus or python3-dbusmock is missing (scripts/setup-debian.sh installs them)";
     peers::ScratchFolder dir;
     peers::PrivateBus system(dir, "system");
     std::unique_ptr<peers::MockService> mm;
@@ -102,7 +103,8 @@ TEST_P(FailedWalkText, ComposerResultFollowsModemManager) {
         auto log = app.journal().last("log");
         return app.journal().last("alert") || (log && log->field("line") == "Message sent");
     };
-    for (auto until = std::chrono::steady_clock::now() + 10s; !finished() && std::chrono::steady_clock::now() < until;) {
+    for (auto until = std::chrono::steady_clock::now() + 10s;
+         !finished() && std::chrono::steady_clock::now() < until;) {
         app.runFor(0.05);
         std::this_thread::sleep_for(5ms);
     }
@@ -131,7 +133,8 @@ namespace {
 
 // Which way a tel: link and a vibration go, with ModemManager and feedbackd stand-ins present.
 TEST(PhoneDevice, TelLinksGoToTheShellsHandlerFirstThenTheModem) {
-    if (!peers::haveDBusMock()) GTEST_SKIP() << "dbus-daemon, gdbus or python3-dbusmock is missing (scripts/setup-debian.sh installs them)";
+    if (!peers::haveDBusMock())
+        GTEST_SKIP() << "dbus-daemon, gdbus or python3-dbusmock is missing (scripts/setup-debian.sh installs them)";
     peers::ScratchFolder dir;
     peers::PrivateBus system(dir, "system"), session(dir, "session");
     peers::MockService mm(dir, system, "modemmanager", "{}", true);
@@ -146,7 +149,8 @@ TEST(PhoneDevice, TelLinksGoToTheShellsHandlerFirstThenTheModem) {
         mmOptions.probeInterval = 100ms;
         services.modems = std::make_unique<linuxphone::ModemManager>(mmOptions, [](const std::string&) {});
         auto* modems = services.modems.get();
-        services.feedback = std::make_unique<linuxphone::Feedback>(linuxphone::Feedback::Options{session.address()}, [](const std::string&) {});
+        services.feedback = std::make_unique<linuxphone::Feedback>(linuxphone::Feedback::Options{session.address()},
+                                                                   [](const std::string&) {});
         services.shellHandlesTel = shellHandlesTel;
         linuxphone::PhoneDevice phone(simulated, std::move(services));
         ASSERT_TRUE(peers::waitFor([&] { return modems->canCall(); }, 5000ms));
@@ -155,7 +159,9 @@ TEST(PhoneDevice, TelLinksGoToTheShellsHandlerFirstThenTheModem) {
         EXPECT_TRUE(phone.openURL("https://example.org/"));
         phone.vibrate();
         peers::waitFor([&] { return feedbackd.calls().find("TriggerFeedback") != std::string::npos; }, 5000ms);
-        const bool dialled = peers::waitFor([&] { return mm.calls().find("CreateCall {\"number\": \"5550123\"}", before.size()) != std::string::npos; }, 1000ms);
+        const bool dialled = peers::waitFor(
+            [&] { return mm.calls().find("CreateCall {\"number\": \"5550123\"}", before.size()) != std::string::npos; },
+            1000ms);
         EXPECT_EQ(dialled, !shellHandlesTel);
         std::vector<std::string> handedOn;
         for (const auto& e : simulated->journal().entries())

@@ -51,21 +51,27 @@ std::vector<std::array<double, 5>> gpsdFixes(const std::string& log) {
 }
 
 TEST(RunWithGpsd, JournalFixesMatchGpsdsReports) {
-    if (!peers::haveProgram("/usr/bin/gpsfake") || !peers::haveProgram("/usr/sbin/gpsd")) GTEST_SKIP() << "gpsd and gpsfake are not installed (scripts/setup-debian.sh installs them)";
-    if (std::system("command -v Xvfb >/dev/null") != 0) GTEST_SKIP() << "needs Xvfb (scripts/setup-debian.sh installs it)";
+    if (!peers::haveProgram("/usr/bin/gpsfake") || !peers::haveProgram("/usr/sbin/gpsd"))
+        GTEST_SKIP() << "gpsd and gpsfake are not installed (scripts/setup-debian.sh installs them)";
+    if (std::system("command -v Xvfb >/dev/null") != 0)
+        GTEST_SKIP() << "needs Xvfb (scripts/setup-debian.sh installs it)";
     if (kGpsLogs.empty()) GTEST_SKIP() << "the receiver logs (shared/gps-logs beside the repository) are missing";
     peers::ScratchFolder dir;
     testing_support::VirtualDisplay display(1024, 768);
     const int port = peers::freePort();
     const std::string log = "ublox-neo-m8n.log";
     testing_support::LiveProgram trelvo(
-        {TRELVO_BINARY, "run", "--screen", "320x480", "--scale", "1", "--state-dir", (dir / "state").string(), "--camera", "none",
-         "--journal", (dir / "journal.txt").string(), "--gpsd", "localhost:" + std::to_string(port), "--location-permission", "granted"},
-        {"DISPLAY=" + display.name(), "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=x11", "TRELVO_SYSFS_ROOT=" + (dir / "no-sysfs").string(),
-         "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string(), "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string()},
+        {TRELVO_BINARY, "run", "--screen", "320x480", "--scale", "1", "--state-dir", (dir / "state").string(),
+         "--camera", "none", "--journal", (dir / "journal.txt").string(), "--gpsd", "localhost:" + std::to_string(port),
+         "--location-permission", "granted"},
+        {"DISPLAY=" + display.name(), "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=x11",
+         "TRELVO_SYSFS_ROOT=" + (dir / "no-sysfs").string(),
+         "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string(),
+         "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string()},
         dir / "stderr.txt");
     // gpsd comes up after the app: the app waits for it without stopping.
-    peers::Process gpsfake({"/usr/bin/gpsfake", "-P", std::to_string(port), "-n", "-c", "0.05", "-W", "1", "-q", "-1", kGpsLogs + "/" + log},
+    peers::Process gpsfake({"/usr/bin/gpsfake", "-P", std::to_string(port), "-n", "-c", "0.05", "-W", "1", "-q", "-1",
+                            kGpsLogs + "/" + log},
                            dir / "gpsfake.out", dir / "gpsfake.err", {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"});
     const auto expected = gpsdFixes(log);
     gpsfake.wait();
@@ -81,7 +87,8 @@ TEST(RunWithGpsd, JournalFixesMatchGpsdsReports) {
     ASSERT_EQ(got.size(), expected.size() - skipped);
     for (std::size_t i = 0; i < got.size(); ++i) {
         SCOPED_TRACE("fix " + std::to_string(i + skipped));
-        for (int k = 0; k < 5; ++k) EXPECT_NEAR(got[i][k], expected[i + skipped][k], k < 2 ? 1e-6 : 1e-2) << "value " << k;
+        for (int k = 0; k < 5; ++k)
+            EXPECT_NEAR(got[i][k], expected[i + skipped][k], k < 2 ? 1e-6 : 1e-2) << "value " << k;
     }
 }
 
@@ -92,21 +99,27 @@ namespace {
 // A moving receiver's log, a test started once fixes come: the distance read-out sums the fixes the app
 // took during the test, as the geodesic between each and the one before.
 TEST(RunWithGpsd, AWalkFromAMovingLogSumsItsDistance) {
-    if (!peers::haveProgram("/usr/bin/gpsfake") || !peers::haveProgram("/usr/sbin/gpsd")) GTEST_SKIP() << "gpsd and gpsfake are not installed (scripts/setup-debian.sh installs them)";
-    if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup-debian.sh installs them)";
+    if (!peers::haveProgram("/usr/bin/gpsfake") || !peers::haveProgram("/usr/sbin/gpsd"))
+        GTEST_SKIP() << "gpsd and gpsfake are not installed (scripts/setup-debian.sh installs them)";
+    if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
+        GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup-debian.sh installs them)";
     if (kGpsLogs.empty()) GTEST_SKIP() << "the receiver logs (shared/gps-logs beside the repository) are missing";
     peers::ScratchFolder dir;
     testing_support::VirtualDisplay display(1024, 768);
     std::filesystem::create_directories(dir / "state");
-    dir.write("state/user-defaults.json", R"({"contact": "5550123", "message": "Please call me", "name": "Ann Lee", "firstRun": "1"})");
+    dir.write("state/user-defaults.json",
+              R"({"contact": "5550123", "message": "Please call me", "name": "Ann Lee", "firstRun": "1"})");
     const int port = peers::freePort();
-    const std::vector<std::string> env{"DISPLAY=" + display.name(), "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=x11",
+    const std::vector<std::string> env{"DISPLAY=" + display.name(),
+                                       "SDL_AUDIODRIVER=dummy",
+                                       "SDL_VIDEODRIVER=x11",
                                        "TRELVO_SYSFS_ROOT=" + (dir / "no-sysfs").string(),
                                        "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string(),
                                        "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string()};
     testing_support::LiveProgram trelvo(
-        {TRELVO_BINARY, "run", "--screen", "320x480", "--scale", "1", "--state-dir", (dir / "state").string(), "--camera", "none",
-         "--journal", (dir / "journal.txt").string(), "--gpsd", "localhost:" + std::to_string(port), "--location-permission", "granted"},
+        {TRELVO_BINARY, "run", "--screen", "320x480", "--scale", "1", "--state-dir", (dir / "state").string(),
+         "--camera", "none", "--journal", (dir / "journal.txt").string(), "--gpsd", "localhost:" + std::to_string(port),
+         "--location-permission", "granted"},
         env, dir / "stderr.txt");
     std::string window;
     auto xdotool = [&](const std::vector<std::string>& args) {
@@ -117,10 +130,15 @@ TEST(RunWithGpsd, AWalkFromAMovingLogSumsItsDistance) {
         window = peers::readAll(dir / "xdotool.out");
         return status;
     };
-    ASSERT_TRUE(testing_support::eventually([&] { return xdotool({"search", "--onlyvisible", "--name", "^Trelvo$"}) == 0 && !window.empty(); }, 20s));
+    ASSERT_TRUE(testing_support::eventually(
+        [&] {
+            return xdotool({"search", "--onlyvisible", "--name", "^Trelvo$"}) == 0 && !window.empty();
+        },
+        20s));
     window = window.substr(0, window.find('\n'));
     // 0.1 s between sentences: the walk lasts long enough to start a test part way.
-    peers::Process gpsfake({"/usr/bin/gpsfake", "-P", std::to_string(port), "-n", "-c", "0.05", "-W", "1", "-q", "-1", kGpsLogs + "/trimble-lassen_iq-playacar.log"},
+    peers::Process gpsfake({"/usr/bin/gpsfake", "-P", std::to_string(port), "-n", "-c", "0.05", "-W", "1", "-q", "-1",
+                            kGpsLogs + "/trimble-lassen_iq-playacar.log"},
                            dir / "gpsfake.out", dir / "gpsfake.err", {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"});
     const auto journal = [&] { return peers::readAll(dir / "journal.txt"); };
     ASSERT_TRUE(testing_support::eventually([&] { return journalFixes(journal()).size() >= 2; }, 20s)) << journal();
@@ -152,7 +170,8 @@ TEST(RunWithGpsd, AWalkFromAMovingLogSumsItsDistance) {
     for (std::size_t i = 1; i < fixes.size(); ++i) {
         if (fixes[i].first < started) continue;
         double metres = 0;
-        GeographicLib::Geodesic::WGS84().Inverse(fixes[i - 1].second[0], fixes[i - 1].second[1], fixes[i].second[0], fixes[i].second[1], metres);
+        GeographicLib::Geodesic::WGS84().Inverse(fixes[i - 1].second[0], fixes[i - 1].second[1], fixes[i].second[0],
+                                                 fixes[i].second[1], metres);
         walked += metres;
         ++during;
     }

@@ -1,9 +1,9 @@
 // How journal entries print, as text and as JSON lines.
+#include "devices/sim/Journal.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
-
-#include "devices/sim/Journal.h"
 
 namespace {
 
@@ -16,7 +16,10 @@ TEST(JournalLines, CarryAnyBytesAndStayValidJson) {
     };
     const Case cases[] = {
         {"UTF-8 as it stands", "Grüße 電話 😀", "Grüße 電話 😀"},
-        {"a stray byte", "a\xff" "b", "a\\xffb"},
+        {"a stray byte",
+         "a\xff"
+         "b",
+         "a\\xffb"},
         {"a cut sequence", "end \xc3", "end \\xc3"},
         {"an overlong slash", "\xc0\xaf", "\\xc0\\xaf"},
         {"a surrogate", "\xed\xa0\x80", "\\xed\\xa0\\x80"},

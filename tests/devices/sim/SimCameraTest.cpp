@@ -1,11 +1,12 @@
 // The simulated camera: a picture that depends on time alone, moves as the viewer walks, and is made once per
 // frame interval.
+#include "devices/sim/SimCamera.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <thread>
 
-#include "devices/sim/SimCamera.h"
 #include "platform/graphics/Color.h"
 
 namespace {

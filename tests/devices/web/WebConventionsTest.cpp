@@ -1,10 +1,10 @@
 // The browser device's conversions of what the browser reports: gravity's signs and units, positions with
 // missing fields, and the links handed to the phone's dialler and messages app.
+#include "devices/web/WebConventions.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "devices/web/WebConventions.h"
 
 namespace {
 
@@ -70,7 +70,10 @@ TEST(WebLinks, SmsLinkEncodesBodyAndRecipientInEachPhonesForm) {
     };
     const Case cases[] = {
         {{"+15551234567"}, "Please pick me up", web::SmsStyle::Query, "sms:+15551234567?body=Please%20pick%20me%20up"},
-        {{"+15551234567"}, "Please pick me up", web::SmsStyle::Ampersand, "sms:+15551234567&body=Please%20pick%20me%20up"},
+        {{"+15551234567"},
+         "Please pick me up",
+         web::SmsStyle::Ampersand,
+         "sms:+15551234567&body=Please%20pick%20me%20up"},
         {{"555 1234"}, "a&b=c?d#e+f", web::SmsStyle::Query, "sms:555%201234?body=a%26b%3Dc%3Fd%23e%2Bf"},
         {{"0170"}, "Grüße\n", web::SmsStyle::Query, "sms:0170?body=Gr%C3%BC%C3%9Fe%0A"},
         {{"1", "2"}, "", web::SmsStyle::Ampersand, "sms:1,2"},

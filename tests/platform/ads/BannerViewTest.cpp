@@ -1,17 +1,18 @@
 // Banner ads: house ads shown and rotated for a valid ad unit, an empty banner and one log line otherwise,
 // banners that go with their screens, and the settings file the ad unit comes from.
+#include "platform/ads/BannerView.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 
-#include "platform/graphics/Pixels.h"
-#include "platform/ads/BannerView.h"
 #include "platform/ads/HouseAds.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/InfoDictionary.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/graphics/Pixels.h"
 #include "platform/ui/ViewController.h"
 #include "support/SimPhone.h"
 
@@ -77,7 +78,9 @@ TEST_F(BannerTest, AMissingOrMalformedAdUnitLogsOnceAndLeavesTheBannerEmpty) {
         auto view = banner(id);
         view->loadRequest(ads::Request::request());
         EXPECT_EQ(view->currentMessage(), "") << id;
-        EXPECT_EQ(logLines(), std::vector<std::string>{"Banner: ad unit identifier missing or malformed; not loading ads"}) << id;
+        EXPECT_EQ(logLines(),
+                  std::vector<std::string>{"Banner: ad unit identifier missing or malformed; not loading ads"})
+            << id;
         const auto shown = render(*view);
         for (auto [x, y] : {std::pair{0, 0}, {26, 25}, {160, 25}, {319, 49}})
             EXPECT_TRUE(pixels::near(*shown, x, y, Color::blackColor())) << id;
@@ -133,8 +136,9 @@ protected:
     void write(const std::string& text) { std::ofstream(dir / "Info.json") << text; }
 
     testing_support::SimPhone phone;
-    std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                ("trelvo-info-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::path dir =
+        std::filesystem::temp_directory_path() /
+        ("trelvo-info-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     foundation::Bundle bundle{dir};
 };
 

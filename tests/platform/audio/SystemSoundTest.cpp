@@ -1,14 +1,14 @@
-#include <gtest/gtest.h>
+#include "platform/audio/SystemSound.h"
 
-#include <sndfile.hh>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <set>
+#include <sndfile.hh>
 #include <vector>
 
-#include "platform/audio/SystemSound.h"
 #include "platform/foundation/Bundle.h"
 #include "support/SimPhone.h"
 
@@ -25,8 +25,10 @@ protected:
 
 TEST_F(SystemSoundTest, ASoundFromTheResourcesPlaysUnderItsName) {
     SystemSoundID beep = 0, siren = 0;
-    EXPECT_EQ(AudioServicesCreateSystemSoundID(Bundle::mainBundle().URLForResource("errorSound", "caf"), &beep), kAudioServicesNoError);
-    EXPECT_EQ(AudioServicesCreateSystemSoundID(Bundle::mainBundle().URLForResource("sirenSound", "caf"), &siren), kAudioServicesNoError);
+    EXPECT_EQ(AudioServicesCreateSystemSoundID(Bundle::mainBundle().URLForResource("errorSound", "caf"), &beep),
+              kAudioServicesNoError);
+    EXPECT_EQ(AudioServicesCreateSystemSoundID(Bundle::mainBundle().URLForResource("sirenSound", "caf"), &siren),
+              kAudioServicesNoError);
     EXPECT_NE(beep, 0u);
     EXPECT_NE(beep, siren);
 
@@ -46,11 +48,13 @@ TEST_F(SystemSoundTest, FailedCreationLeavesTheSlotAtZeroAndZeroIsSilent) {
     std::ofstream(notAudio) << "not a sound";
     const std::shared_ptr<URL> urls[] = {Bundle::mainBundle().URLForResource("noSuchSound", "caf"),
                                          URL::fileURLWithPath(phone.device().storageFolder() / "missing.caf"),
-                                         URL::fileURLWithPath(notAudio), URL::URLWithString("http://example.com/errorSound.caf")};
+                                         URL::fileURLWithPath(notAudio),
+                                         URL::URLWithString("http://example.com/errorSound.caf")};
     EXPECT_EQ(urls[0], nullptr);
     for (const auto& url : urls) {
         SystemSoundID slot = 0;
-        EXPECT_NE(AudioServicesCreateSystemSoundID(url, &slot), kAudioServicesNoError) << (url ? url->absoluteString() : "null");
+        EXPECT_NE(AudioServicesCreateSystemSoundID(url, &slot), kAudioServicesNoError)
+            << (url ? url->absoluteString() : "null");
         EXPECT_EQ(slot, 0u);
     }
     AudioServicesPlaySystemSound(0);

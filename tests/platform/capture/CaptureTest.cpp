@@ -9,11 +9,11 @@
 #include <thread>
 
 #include "devices/sim/SimCamera.h"
-#include "platform/graphics/Pixels.h"
 #include "platform/capture/CaptureSession.h"
 #include "platform/capture/VideoPreviewLayer.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/graphics/Pixels.h"
 #include "support/SimPhone.h"
 
 using namespace capture;
@@ -55,7 +55,8 @@ protected:
     std::shared_ptr<VideoPreviewLayer> previewOf(std::shared_ptr<device::Camera> cam) {
         phone.device().setCamera(std::move(cam));
         auto session = std::make_shared<CaptureSession>();
-        session->addInput(CaptureDeviceInput::deviceInputWithDevice(CaptureDevice::defaultDeviceWithMediaType(kMediaTypeVideo)));
+        session->addInput(
+            CaptureDeviceInput::deviceInputWithDevice(CaptureDevice::defaultDeviceWithMediaType(kMediaTypeVideo)));
         session->startRunning();
         auto layer = std::make_shared<VideoPreviewLayer>(session);
         layer->setFrame({0, 0, 320, 480});
@@ -83,13 +84,16 @@ TEST_F(CaptureTest, RefusedAccessOrNoDeviceGivesNoInput) {
     phone.device().setCamera(camera);
     camera->setAccessAllowed(false);
     std::string error;
-    EXPECT_EQ(CaptureDeviceInput::deviceInputWithDevice(CaptureDevice::defaultDeviceWithMediaType(kMediaTypeVideo), &error), nullptr);
+    EXPECT_EQ(
+        CaptureDeviceInput::deviceInputWithDevice(CaptureDevice::defaultDeviceWithMediaType(kMediaTypeVideo), &error),
+        nullptr);
     EXPECT_NE(error.find("refused"), std::string::npos) << error;
     EXPECT_EQ(CaptureDeviceInput::deviceInputWithDevice(nullptr), nullptr);
 
     camera->setAccessAllowed(true);
     error.clear();
-    const auto input = CaptureDeviceInput::deviceInputWithDevice(CaptureDevice::defaultDeviceWithMediaType(kMediaTypeVideo), &error);
+    const auto input =
+        CaptureDeviceInput::deviceInputWithDevice(CaptureDevice::defaultDeviceWithMediaType(kMediaTypeVideo), &error);
     ASSERT_NE(input, nullptr);
     EXPECT_EQ(&input->device()->camera(), camera.get());
     EXPECT_TRUE(error.empty());
@@ -105,7 +109,8 @@ TEST_F(CaptureTest, RefusedAccessOrNoDeviceGivesNoInput) {
 TEST_F(CaptureTest, StartOnTheBackgroundQueueReturnsAtOnceAndThenThePictureShows) {
     phone.device().setCamera(camera);
     auto session = std::make_shared<CaptureSession>();
-    session->addInput(CaptureDeviceInput::deviceInputWithDevice(CaptureDevice::defaultDeviceWithMediaType(kMediaTypeVideo)));
+    session->addInput(
+        CaptureDeviceInput::deviceInputWithDevice(CaptureDevice::defaultDeviceWithMediaType(kMediaTypeVideo)));
     VideoPreviewLayer layer(session);
     layer.setFrame({0, 0, 320, 480});
     layer.setVideoGravity(VideoGravity::ResizeAspectFill);
@@ -126,7 +131,7 @@ TEST_F(CaptureTest, StartOnTheBackgroundQueueReturnsAtOnceAndThenThePictureShows
     });
     EXPECT_FALSE(session->isRunning());
     EXPECT_TRUE(pixels::near(*render(layer), 160, 240, Color::blackColor()));  // black while starting
-    returned.set_value();  // and the camera comes up
+    returned.set_value();                                                      // and the camera comes up
     EXPECT_FALSE(watchdog.get()) << "dispatchAsyncGlobal waited for the task";
 
     foundation::waitForBackgroundTasks();
@@ -163,8 +168,8 @@ TEST_F(CaptureTest, AspectFillCoversTheWholeLayerWithoutBars) {
 struct Placement {
     VideoGravity gravity;
     int orientation;
-    int x, y;                  // layer pixel (the layer is 320 x 480)
-    double frameX, frameY;     // expected picture position, in pixel indices; negative: black
+    int x, y;               // layer pixel (the layer is 320 x 480)
+    double frameX, frameY;  // expected picture position, in pixel indices; negative: black
 };
 
 TEST_F(CaptureTest, GravityAndOrientationPlaceThePicture) {
@@ -218,7 +223,8 @@ TEST_F(CaptureTest, ASessionThatGoesAwayStopsItsCamera) {
     phone.device().setCamera(camera);
     {
         CaptureSession session;
-        session.addInput(CaptureDeviceInput::deviceInputWithDevice(CaptureDevice::defaultDeviceWithMediaType(kMediaTypeVideo)));
+        session.addInput(
+            CaptureDeviceInput::deviceInputWithDevice(CaptureDevice::defaultDeviceWithMediaType(kMediaTypeVideo)));
         session.startRunning();
         EXPECT_TRUE(camera->running());
     }

@@ -1,4 +1,6 @@
 // The shared background queue: tasks run once, off the main thread, side by side, and can be waited for.
+#include "platform/foundation/Dispatch.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,7 +9,6 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/foundation/Dispatch.h"
 #include "support/SimPhone.h"
 
 namespace {

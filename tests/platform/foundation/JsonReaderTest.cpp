@@ -1,11 +1,13 @@
+#include "platform/foundation/JsonReader.h"
+
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <string>
 
-#include "platform/foundation/JsonReader.h"
 #include "platform/foundation/WholeFile.h"
 #include "support/SimPhone.h"
 
@@ -55,11 +57,13 @@ TEST(JsonReaderTest, RejectsBadTextAtItsPlaceInOneForm) {
         {"\xEF\xBB\xBF{\"a\": 1,\n\"a\": 2}", "d.json:2:1: the key \"a\" appears twice"},
         {"\xEF\xBB\xBF{\"a\": }", "d.json:1:7: a: unexpected '}'; expected a value"},
         {"{\"odd key\": [x]}", "d.json:1:14: [\"odd key\"][0]: unexpected 'x'; expected a value"},
-        {std::string(300, '[') + std::string(300, ']'), "d.json:1:257: " + [] {
-             std::string path;
-             for (int i = 0; i < 256; ++i) path += "[0]";
-             return path;
-         }() + ": nested deeper than 256 levels of lists and objects"},
+        {std::string(300, '[') + std::string(300, ']'), "d.json:1:257: " +
+                                                            [] {
+                                                                std::string path;
+                                                                for (int i = 0; i < 256; ++i) path += "[0]";
+                                                                return path;
+                                                            }() +
+                                                            ": nested deeper than 256 levels of lists and objects"},
     };
     for (const auto& c : cases) EXPECT_EQ(rejection(c.text), c.message) << c.text;
 }
@@ -77,8 +81,9 @@ TEST(JsonReaderTest, DeepNestingIsRejectedWithoutExhaustingTheStack) {
 }
 
 TEST(JsonReaderTest, TypedAccessReadsValuesAndNamesTheirPlaceWhenWrong) {
-    const JsonDocument d("d.json", "{\"n\": -12.5e1, \"i\": 42, \"s\": \"a\\n\\u00e9\\ud83d\\ude00\", \"b\": false,\n"
-                                   " \"list\": [1, [2, 3], {\"k\": null}], \"tiny\": 1e-400, \"big\": 18446744073709551615}");
+    const JsonDocument d("d.json",
+                         "{\"n\": -12.5e1, \"i\": 42, \"s\": \"a\\n\\u00e9\\ud83d\\ude00\", \"b\": false,\n"
+                         " \"list\": [1, [2, 3], {\"k\": null}], \"tiny\": 1e-400, \"big\": 18446744073709551615}");
     const auto root = d.root();
     EXPECT_EQ(root.find("n")->number(), -125);
     EXPECT_EQ(root.find("i")->integer(), 42);
@@ -104,16 +109,24 @@ TEST(JsonReaderTest, TypedAccessReadsValuesAndNamesTheirPlaceWhenWrong) {
         std::string message;
     };
     const Case cases[] = {
-        {[&] { (void)root.find("s")->number(); }, "d.json:1:30: s: must be a number, not the string \"a\\n\\u00e9\\ud83d\\ude00\""},
+        {[&] { (void)root.find("s")->number(); },
+         "d.json:1:30: s: must be a number, not the string \"a\\n\\u00e9\\ud83d\\ude00\""},
         {[&] { (void)root.find("n")->integer(); }, "d.json:1:7: n: must be a whole number, not -12.5e1"},
-        {[&] { (void)root.find("n")->unsignedInteger(); }, "d.json:1:7: n: must be a whole number of 0 or more, not -12.5e1"},
-        {[&] { (void)list.element(2).find("k")->boolean(); }, "d.json:2:28: list[2].k: must be true or false, not null"},
+        {[&] { (void)root.find("n")->unsignedInteger(); },
+         "d.json:1:7: n: must be a whole number of 0 or more, not -12.5e1"},
+        {[&] { (void)list.element(2).find("k")->boolean(); },
+         "d.json:2:28: list[2].k: must be true or false, not null"},
         {[&] { (void)list.element(1).string(); }, "d.json:2:14: list[1]: must be a string, not a list"},
         {[&] { list.element(2).expectArray(); }, "d.json:2:22: list[2]: must be a list, not an object"},
         {[&] { (void)list.element(3); }, "d.json:2:10: list: has no element 3"},
-        {[&] { root.onlyKeys({"n", "i", "s", "b", "list", "tiny"}, "the test"); },
+        {[&] {
+             root.onlyKeys({"n", "i", "s", "b", "list", "tiny"}, "the test");
+         },
          "d.json:2:52: unknown key \"big\" in the test (known: n, i, s, b, list, tiny)"},
-        {[&] { (void)root.find("s")->choice({"x", "y"}); }, "d.json:1:30: s: must be one of \"x\", \"y\", not \"a\n\xC3\xA9\xF0\x9F\x98\x80\""},
+        {[&] {
+             (void)root.find("s")->choice({"x", "y"});
+         },
+         "d.json:1:30: s: must be one of \"x\", \"y\", not \"a\n\xC3\xA9\xF0\x9F\x98\x80\""},
     };
     for (const auto& c : cases) {
         try {

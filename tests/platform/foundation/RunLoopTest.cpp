@@ -50,8 +50,8 @@ TEST(Timer, SlowCallbackDelaysOneFireButTheGridHolds) {
         if (t->fires.size() == 1) phone.spend(0.05);  // 50 ms of work in a 40 ms interval
     });
     phone.runFor(0.2);
-    const std::vector<device::Nanos> expected{fromSeconds(0.04), fromSeconds(0.09), fromSeconds(0.12), fromSeconds(0.16),
-                                              fromSeconds(0.2)};
+    const std::vector<device::Nanos> expected{fromSeconds(0.04), fromSeconds(0.09), fromSeconds(0.12),
+                                              fromSeconds(0.16), fromSeconds(0.2)};
     EXPECT_EQ(target->fires, expected);
     timer->invalidate();
 }
@@ -138,7 +138,12 @@ TEST(RealTimeRunLoop, WaitsForItsEventsAndWakesForDeliveriesFromOtherThreads) {
     timer->invalidate();
 
     bool delivered = false;
-    std::thread sender([&] { phone.loop().deliverAt(0, [&] { delivered = true; phone.loop().stop(); }); });
+    std::thread sender([&] {
+        phone.loop().deliverAt(0, [&] {
+            delivered = true;
+            phone.loop().stop();
+        });
+    });
     const auto before = phone.now();
     phone.runFor(30.0);  // ends when the delivered event stops the loop
     sender.join();

@@ -1,9 +1,9 @@
+#include "platform/foundation/URL.h"
+
 #include <gtest/gtest.h>
 
 #include <regex>
 #include <string>
-
-#include "platform/foundation/URL.h"
 
 using foundation::URL;
 
@@ -57,8 +57,8 @@ TEST(URL, TelephoneNumbersAreEncodedIntoAValidURL) {
     };
     for (const Case& c : {Case{"555 0123", "555%200123"}, Case{"+1 (555) 555-0123", "+1%20(555)%20555-0123"},
                           Case{"*31#", "*31%23"}, Case{"100%", "100%25"}, Case{"\xC3\xA9", "%C3%A9"},
-                          Case{"1.2_3~4!$&'*,;=:@/", "1.2%5F3%7E4%21%24%26%27*%2C%3B%3D%3A%40%2F"}, Case{"[1]?", "%5B1%5D%3F"},
-                          Case{"55\n\x7f", "55%0A%7F"}, Case{"", ""}}) {
+                          Case{"1.2_3~4!$&'*,;=:@/", "1.2%5F3%7E4%21%24%26%27*%2C%3B%3D%3A%40%2F"},
+                          Case{"[1]?", "%5B1%5D%3F"}, Case{"55\n\x7f", "55%0A%7F"}, Case{"", ""}}) {
         const auto encoded = foundation::percentEncodeForTelephoneURI(c.number);
         EXPECT_EQ(encoded, c.encoded) << c.number;
         EXPECT_NE(URL::URLWithString("tel://" + encoded), nullptr) << c.number;

@@ -1,4 +1,7 @@
+#include "platform/foundation/UserDefaults.h"
+
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,9 +14,8 @@
 #include <random>
 #include <thread>
 
-#include "platform/foundation/JsonReader.h"
-#include "platform/foundation/UserDefaults.h"
 #include "devices/sim/Journal.h"
+#include "platform/foundation/JsonReader.h"
 #include "support/SimPhone.h"
 
 namespace {
@@ -112,14 +114,16 @@ TEST_F(UserDefaultsTest, AnythingButAStoreIsSetAsideWithoutHangingOrFillingMemor
     };
     const Case cases[] = {
         {"FIFO", [](const std::filesystem::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, "not a regular file"},
-        {"/dev/zero", [](const std::filesystem::path& f) { std::filesystem::create_symlink("/dev/zero", f); }, "not a regular file"},
+        {"/dev/zero", [](const std::filesystem::path& f) { std::filesystem::create_symlink("/dev/zero", f); },
+         "not a regular file"},
         {"folder", [](const std::filesystem::path& f) { std::filesystem::create_directory(f); }, "folder"},
         {"17 MiB store",
          [](const std::filesystem::path& f) {
              std::ofstream(f) << R"({"contact":"1","message":")" << std::string(17u << 20, 'a') << "\"}";
          },
          "larger than 16 MiB"},
-        {"invalid UTF-8", [](const std::filesystem::path& f) { std::ofstream(f) << "{\"contact\":\"\xff\xfe\"}"; }, "UTF-8"},
+        {"invalid UTF-8", [](const std::filesystem::path& f) { std::ofstream(f) << "{\"contact\":\"\xff\xfe\"}"; },
+         "UTF-8"},
         {"a list", [](const std::filesystem::path& f) { std::ofstream(f) << "[\"5550123\"]"; }, "must be an object"},
     };
     for (const auto& c : cases) {
@@ -128,7 +132,8 @@ TEST_F(UserDefaultsTest, AnythingButAStoreIsSetAsideWithoutHangingOrFillingMemor
         c.plant(file());
         UserDefaults store(file());
         EXPECT_FALSE(store.valueForKey("contact"));
-        EXPECT_NE(std::filesystem::symlink_status(file().string() + ".unreadable").type(), std::filesystem::file_type::not_found);
+        EXPECT_NE(std::filesystem::symlink_status(file().string() + ".unreadable").type(),
+                  std::filesystem::file_type::not_found);
         ASSERT_EQ(phone.journal().count("log"), 1u);
         const auto line = phone.journal().last("log")->field("line");
         EXPECT_NE(line.find("kept it as"), std::string::npos) << line;
@@ -217,7 +222,8 @@ TEST_F(UserDefaultsTest, WritersKilledAtRandomAlwaysLeaveOneCompleteSave) {
 
         const auto text = readAll(file());
         const auto json = nlohmann::json::parse(text, nullptr, false);
-        ASSERT_TRUE(json.is_object()) << "round " << rounds << ": the store holds " << text.size() << " bytes of a partial save";
+        ASSERT_TRUE(json.is_object()) << "round " << rounds << ": the store holds " << text.size()
+                                      << " bytes of a partial save";
         ASSERT_EQ(json.size(), 4u) << "round " << rounds;
         const auto contact = json.value("contact", "");
         const auto writer = contact.substr(0, contact.find('-'));

@@ -71,8 +71,9 @@ std::vector<Picture> pictures() {
         {"gradient everywhere",
          [](Context& g) {
              const graphics::Gradient gradient(graphics::ColorSpace::deviceRGB(), kColours, nullptr, 2);
-             g.drawLinearGradient(gradient, Point{0, 20}, Point{120, 70},
-                                  graphics::kGradientDrawsBeforeStartLocation | graphics::kGradientDrawsAfterEndLocation);
+             g.drawLinearGradient(
+                 gradient, Point{0, 20}, Point{120, 70},
+                 graphics::kGradientDrawsBeforeStartLocation | graphics::kGradientDrawsAfterEndLocation);
          }},
         {"images and a shadow",
          [](Context& g) {
@@ -82,8 +83,8 @@ std::vector<Picture> pictures() {
          }},
         {"text",
          [](Context& g) {
-             graphics::Font::boldSystemFont(19)->drawText(g, "Walk 42", Rect(8, 20, 104, 40), Color{0.2, 0.2, 0.2, 0.9}, 1,
-                                                          true, false);
+             graphics::Font::boldSystemFont(19)->drawText(g, "Walk 42", Rect(8, 20, 104, 40), Color{0.2, 0.2, 0.2, 0.9},
+                                                          1, true, false);
          }},
         {"transparency layer under a transform",
          [](Context& g) {
@@ -120,7 +121,8 @@ TEST(BufferReuseTest, AReusedBufferDrawsTheSameBytesAsANewOne) {
                 all[i].draw(ctx.context());
                 auto image = ctx.image();
                 ASSERT_EQ(image->cairoSurface(), buffer) << "the buffer was not reused";
-                EXPECT_TRUE(same_bytes::same(same_bytes::pictureOf(image->cairoSurface()), fresh)) << "after " << all[j].name;
+                EXPECT_TRUE(same_bytes::same(same_bytes::pictureOf(image->cairoSurface()), fresh))
+                    << "after " << all[j].name;
             }
         }
     }
@@ -167,7 +169,8 @@ TEST(BufferReuseTest, AnImageStillAliveKeepsItsPixelsAndItsBuffer) {
     red.reset();
     ImageContext a(Size{kW, kH}, false, 1.0), b(Size{kW, kH}, false, 1.0);
     auto imageA = a.image(), imageB = b.image();
-    EXPECT_TRUE((imageA->cairoSurface() == redBuffer) != (imageB->cairoSurface() == redBuffer)) << "one of them reuses it";
+    EXPECT_TRUE((imageA->cairoSurface() == redBuffer) != (imageB->cairoSurface() == redBuffer))
+        << "one of them reuses it";
     EXPECT_TRUE(imageA->cairoSurface() == second || imageB->cairoSurface() == second);
     for (const auto& image : {imageA, imageB})
         EXPECT_TRUE(same_bytes::same(same_bytes::pictureOf(image->cairoSurface()),

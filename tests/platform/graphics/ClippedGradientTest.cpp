@@ -54,7 +54,8 @@ std::vector<Shape> shapes() {
          [](Context& g) {
              for (int i = 0; i < 5; ++i) {
                  const double a = i * 4 * M_PI / 5 - M_PI / 2;
-                 const float x = static_cast<float>(160 + 120 * std::cos(a)), y = static_cast<float>(300 + 120 * std::sin(a));
+                 const float x = static_cast<float>(160 + 120 * std::cos(a)),
+                             y = static_cast<float>(300 + 120 * std::sin(a));
                  i == 0 ? g.moveToPoint(x, y) : g.addLineToPoint(x, y);
              }
          }},
@@ -63,7 +64,8 @@ std::vector<Shape> shapes() {
              g.moveToPoint(20, 400), g.addLineToPoint(60, 250.5f), g.addLineToPoint(100, 400), g.closePath();
              g.moveToPoint(200.3f, 400), g.addLineToPoint(240, 260), g.addLineToPoint(280, 400);
          }},
-        {"sliver", [](Context& g) { g.moveToPoint(10.2f, 10.1f), g.addLineToPoint(10.6f, 470.3f), g.addLineToPoint(10.9f, 20); }},
+        {"sliver",
+         [](Context& g) { g.moveToPoint(10.2f, 10.1f), g.addLineToPoint(10.6f, 470.3f), g.addLineToPoint(10.9f, 20); }},
         {"empty path", [](Context&) {}},
     };
 }
@@ -82,7 +84,11 @@ std::vector<Paint> paints() {
     return {
         {"road colours down the screen", road, {0, 1}, {160, 0}, {160, kH}, 0},
         {"a band in the middle", road, {0, 1}, {100, 100}, {100, 380}, 0},
-        {"a band extended both ways", road, {0, 1}, {100, 100}, {100, 380},
+        {"a band extended both ways",
+         road,
+         {0, 1},
+         {100, 100},
+         {100, 380},
          kGradientDrawsBeforeStartLocation | kGradientDrawsAfterEndLocation},
         {"opaque colours upwards", {1, 0, 0, 1, 0, 0, 1, 1}, {0, 1}, {0, kH}, {0, 0}, 0},
         {"three stops", {0, 1, 0, 0.2f, 1, 1, 0, 1, 0, 0, 1, 0.6f}, {0, 0.3f, 1}, {5, 20}, {5, 460}, 0},
@@ -91,8 +97,8 @@ std::vector<Paint> paints() {
 
 Drawing clippedGradient(const Shape& shape, const Paint& paint, Point translation) {
     return [&shape, &paint, translation](Context& g) {
-        const graphics::Gradient gradient(graphics::ColorSpace::deviceRGB(), paint.components.data(), paint.locations.data(),
-                                          paint.locations.size());
+        const graphics::Gradient gradient(graphics::ColorSpace::deviceRGB(), paint.components.data(),
+                                          paint.locations.data(), paint.locations.size());
         g.translate(translation.x, translation.y);
         g.saveGState();
         shape.path(g);
@@ -115,7 +121,8 @@ TEST(ClippedGradientTest, SameBytesAsCairoForEveryShapeAndGradient) {
                 const Drawing draw = clippedGradient(shape, paint, translation);
                 const auto want = same_bytes::drawnByCairo(kW, kH, false, draw);
                 for (int round = 0; round < 3; ++round)
-                    ASSERT_TRUE(same_bytes::same(same_bytes::drawnInImageContext(kW, kH, false, draw), want)) << "round " << round;
+                    ASSERT_TRUE(same_bytes::same(same_bytes::drawnInImageContext(kW, kH, false, draw), want))
+                        << "round " << round;
             }
         }
     }
@@ -141,7 +148,8 @@ TEST(ClippedGradientTest, TableServesARepeatedGradientOntoUntouchedPixelsOnly) {
     cairo_get_matrix(cr, &clip.ctm);
 
     graphics::DirtyRegion drawn(kW, kH);
-    EXPECT_FALSE(graphics::paintVerticalGradientThroughClip(target, clip, gradient, clip.ctm, drawn)) << "first sighting";
+    EXPECT_FALSE(graphics::paintVerticalGradientThroughClip(target, clip, gradient, clip.ctm, drawn))
+        << "first sighting";
     EXPECT_TRUE(drawn.empty());
     ASSERT_TRUE(graphics::paintVerticalGradientThroughClip(target, clip, gradient, clip.ctm, drawn));
     const auto byTable = same_bytes::pictureOf(target);
@@ -264,7 +272,8 @@ TEST(PendingClipTest, LaterCallsSeeTheClipAsCairoWouldHaveApplied) {
         SCOPED_TRACE(c.name);
         const auto want = same_bytes::drawnByCairo(kW, kH, false, c.draw);
         for (int round = 0; round < 2; ++round)
-            EXPECT_TRUE(same_bytes::same(same_bytes::drawnInImageContext(kW, kH, false, c.draw), want)) << "round " << round;
+            EXPECT_TRUE(same_bytes::same(same_bytes::drawnInImageContext(kW, kH, false, c.draw), want))
+                << "round " << round;
     }
 }
 

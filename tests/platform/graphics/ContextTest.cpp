@@ -1,8 +1,9 @@
 // Pixel checks of the drawing calls, in the ways the display tick and the compositor use them.
+#include "platform/graphics/Context.h"
+
 #include <gtest/gtest.h>
 
 #include "Pixels.h"
-#include "platform/graphics/Context.h"
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/ImageContext.h"
 
@@ -135,7 +136,7 @@ TEST(StrokeTest, DashPatternAndPhasePlaceInkAlongTheLine) {
     const float dashes[] = {10, 5};
     struct Case {
         float phase;
-        float fromX, toX;  // the marks run away from the centre, in either direction
+        float fromX, toX;           // the marks run away from the centre, in either direction
         std::vector<int> ink, gap;  // pixel columns
     } cases[] = {
         {0, 0, 60, {2, 7, 17, 22, 32}, {12, 27, 42}},

@@ -1,11 +1,12 @@
 // Fonts: the names the application uses resolve to a Helvetica-like face, and text is measured and placed
 // as a label needs it.
+#include "platform/graphics/Font.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 
 #include "Pixels.h"
-#include "platform/graphics/Font.h"
 #include "platform/graphics/FontName.h"
 #include "platform/graphics/ImageContext.h"
 
@@ -140,7 +141,8 @@ TEST(FontTest, AlignmentPlacesLinesAgainstTheChosenSide) {
 // Whatever a user types shows: CJK and emoji find a face in every font the screens use, instead of boxes.
 TEST(FontTest, TypedCjkAndEmojiHaveAFaceToShowThem) {
     const std::string texts[] = {"Grüße, Łódź", "電話してください", "助けて 😀🚑", "ありがとう ☎ ✉", "Ещё раз"};
-    for (const auto& font : {Font::systemFont(14), Font::boldSystemFont(17), Font::fontWithName("HelveticaNeue-Bold", 34)})
+    for (const auto& font :
+         {Font::systemFont(14), Font::boldSystemFont(17), Font::fontWithName("HelveticaNeue-Bold", 34)})
         for (const auto& text : texts) EXPECT_EQ(font->unknownGlyphs(text), 0) << font->name() << ": " << text;
 }
 

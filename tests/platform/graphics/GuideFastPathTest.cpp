@@ -60,14 +60,16 @@ const Screen kScreens[] = {{320, 480}, {390, 844}, {375, 667}, {321, 481}};
 // fractional, with the foot's corners exactly on, just inside and just beyond the screen's edges.
 std::vector<float> feet(const Screen& s) {
     const float w = static_cast<float>(s.width), mid = w / 2;
-    return {mid, mid - 37.3f, mid + 0.5f, mid + 61.25f, 100, 100.2f, 99.8f, w - 100, w - 99.6f, w - 100.4f, -80, w + 300, mid * 3};
+    return {mid,     mid - 37.3f, mid + 0.5f, mid + 61.25f, 100,     100.2f, 99.8f,
+            w - 100, w - 99.6f,   w - 100.4f, -80,          w + 300, mid * 3};
 }
 
 // Drawn three times in a row in an image context: the first time fills the tables, the later ones go by them.
 void expectCairoBytes(const Screen& s, const Drawing& draw) {
     const auto want = same_bytes::drawnByCairo(s.width, s.height, false, draw);
     for (int round = 0; round < 3; ++round)
-        ASSERT_TRUE(same_bytes::same(same_bytes::drawnInImageContext(s.width, s.height, false, draw), want)) << "round " << round;
+        ASSERT_TRUE(same_bytes::same(same_bytes::drawnInImageContext(s.width, s.height, false, draw), want))
+            << "round " << round;
 }
 
 TEST(GuideFastPathTest, EveryDashPhaseInEveryBandKeepsCairosBytes) {
@@ -76,8 +78,9 @@ TEST(GuideFastPathTest, EveryDashPhaseInEveryBandKeepsCairosBytes) {
         for (const Color& band : bands) {
             for (int step = 0; step < 30; ++step) {
                 const float phase = step * 0.5f;
-                SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height) + " band " + std::to_string(band.red) + "," +
-                             std::to_string(band.green) + " phase " + std::to_string(phase));
+                SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height) + " band " +
+                             std::to_string(band.red) + "," + std::to_string(band.green) + " phase " +
+                             std::to_string(phase));
                 expectCairoBytes(s, guide(s.width, s.height, s.width / 2.0f, phase, band));
             }
         }
@@ -88,8 +91,8 @@ TEST(GuideFastPathTest, TheRoadsFootAnywhereAndBeyondEitherEdgeKeepsCairosBytes)
     for (const Screen& s : kScreens) {
         for (const float foot : feet(s)) {
             for (const float phase : {0.0f, 7.5f, 14.5f}) {
-                SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height) + " foot at " + std::to_string(foot) + " phase " +
-                             std::to_string(phase));
+                SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height) + " foot at " +
+                             std::to_string(foot) + " phase " + std::to_string(phase));
                 expectCairoBytes(s, guide(s.width, s.height, foot, phase, Color::yellowColor()));
             }
         }
@@ -127,7 +130,8 @@ TEST(GuideFastPathTest, KeptStrokesServeOnlyTheSameStrokeOntoUntouchedPixels) {
              g.clipToRect(graphics::Rect(0, 0, 160, 480));
              dashedLine(100.5f, 3, Color::greenColor())(g);
          }},
-        {"partly off the image", [&](Context& g) { g.translate(-100, 0), dashedLine(100.5f, 3, Color::greenColor())(g); }},
+        {"partly off the image",
+         [&](Context& g) { g.translate(-100, 0), dashedLine(100.5f, 3, Color::greenColor())(g); }},
         {"a mitred corner",
          [&](Context& g) {
              g.setStrokeColor(Color::redColor());

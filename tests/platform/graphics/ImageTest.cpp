@@ -123,7 +123,8 @@ TEST(FromPixelsTest, WrappedRowsShowInPlaceAndKeepTheirOwnerAlive) {
     ASSERT_FALSE(watch.expired()) << "the image holds the pixels it shows";
     EXPECT_TRUE(pixels::near(*image, 1, 0, Color::greenColor()));
     EXPECT_TRUE(pixels::near(*image, 0, 1, Color::blueColor()));
-    EXPECT_EQ(cairo_image_surface_get_data(image->cairoSurface()), reinterpret_cast<unsigned char*>(watch.lock()->data()))
+    EXPECT_EQ(cairo_image_surface_get_data(image->cairoSurface()),
+              reinterpret_cast<unsigned char*>(watch.lock()->data()))
         << "no copy was made";
     image.reset();
     EXPECT_TRUE(watch.expired()) << "the pixels go with the image";
@@ -156,9 +157,9 @@ TEST(DrawImageTest, AspectFillCoversTheDestinationWithoutBars) {
         int w, h;
         Rect dest;
     } cases[] = {
-        {40, 10, Rect(0, 0, 30, 30)},    // wide picture, square destination: sides cropped
-        {10, 40, Rect(0, 0, 30, 30)},    // tall picture: top and bottom cropped
-        {16, 9, Rect(5, 5, 20, 40)},     // camera-like picture on a portrait screen
+        {40, 10, Rect(0, 0, 30, 30)},  // wide picture, square destination: sides cropped
+        {10, 40, Rect(0, 0, 30, 30)},  // tall picture: top and bottom cropped
+        {16, 9, Rect(5, 5, 20, 40)},   // camera-like picture on a portrait screen
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
@@ -196,9 +197,9 @@ TEST(ShadowTest, BlurredShadowFallsOutsideTheContentShapedByItsAlpha) {
     auto shadow = ctx.image();
 
     // The square's own place and its offset copy: (20..40) moved by 12 is (32..52).
-    EXPECT_TRUE(pixels::near(*shadow, 42, 42, Color{0, 0, 0, 0.8}, 0.03));      // the middle of the shadow
-    EXPECT_TRUE(pixels::near(*shadow, 25, 25, Color::clearColor()));            // far from it, inside the content
-    const double edge = pixels::alphaAt(*shadow, 54, 42);                       // just outside the offset square
+    EXPECT_TRUE(pixels::near(*shadow, 42, 42, Color{0, 0, 0, 0.8}, 0.03));  // the middle of the shadow
+    EXPECT_TRUE(pixels::near(*shadow, 25, 25, Color::clearColor()));        // far from it, inside the content
+    const double edge = pixels::alphaAt(*shadow, 54, 42);                   // just outside the offset square
     EXPECT_GT(edge, 0.02);
     EXPECT_LT(edge, 0.4);
     EXPECT_TRUE(pixels::near(*shadow, 70, 42, Color::clearColor()));

@@ -14,13 +14,13 @@ inline ::testing::AssertionResult near(const graphics::Image& image, int x, int 
                                        double tolerance = 0.02) {
     const graphics::Color got = image.pixelAt(x, y);
     const bool close = std::abs(got.alpha - want.alpha) <= tolerance &&
-                       (want.alpha == 0 || (std::abs(got.red - want.red) <= tolerance &&
-                                            std::abs(got.green - want.green) <= tolerance &&
-                                            std::abs(got.blue - want.blue) <= tolerance));
+                       (want.alpha == 0 ||
+                        (std::abs(got.red - want.red) <= tolerance && std::abs(got.green - want.green) <= tolerance &&
+                         std::abs(got.blue - want.blue) <= tolerance));
     if (close) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") is rgba(" << got.red << ", " << got.green
-                                         << ", " << got.blue << ", " << got.alpha << "), want rgba(" << want.red
-                                         << ", " << want.green << ", " << want.blue << ", " << want.alpha << ")";
+                                         << ", " << got.blue << ", " << got.alpha << "), want rgba(" << want.red << ", "
+                                         << want.green << ", " << want.blue << ", " << want.alpha << ")";
 }
 
 inline double alphaAt(const graphics::Image& image, int x, int y) { return image.pixelAt(x, y).alpha; }

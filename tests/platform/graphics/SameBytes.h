@@ -28,20 +28,21 @@ inline Picture pictureOf(cairo_surface_t* s) {
     const int stride = cairo_image_surface_get_stride(s);
     p.pixels.resize(static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height));
     for (int y = 0; y < p.height; ++y)
-        std::memcpy(p.pixels.data() + static_cast<std::ptrdiff_t>(y) * p.width, data + static_cast<std::ptrdiff_t>(y) * stride,
-                    static_cast<std::size_t>(p.width) * 4);
+        std::memcpy(p.pixels.data() + static_cast<std::ptrdiff_t>(y) * p.width,
+                    data + static_cast<std::ptrdiff_t>(y) * stride, static_cast<std::size_t>(p.width) * 4);
     return p;
 }
 
 inline ::testing::AssertionResult same(const Picture& got, const Picture& want) {
     if (got.width != want.width || got.height != want.height)
-        return ::testing::AssertionFailure() << "size " << got.width << "x" << got.height << ", want " << want.width << "x"
-                                             << want.height;
+        return ::testing::AssertionFailure()
+               << "size " << got.width << "x" << got.height << ", want " << want.width << "x" << want.height;
     for (std::size_t i = 0; i < got.pixels.size(); ++i) {
         if (got.pixels[i] == want.pixels[i]) continue;
         std::ostringstream message;
-        message << "pixel (" << i % static_cast<std::size_t>(got.width) << ", " << i / static_cast<std::size_t>(got.width)
-                << ") is 0x" << std::hex << got.pixels[i] << ", want 0x" << want.pixels[i];
+        message << "pixel (" << i % static_cast<std::size_t>(got.width) << ", "
+                << i / static_cast<std::size_t>(got.width) << ") is 0x" << std::hex << got.pixels[i] << ", want 0x"
+                << want.pixels[i];
         return ::testing::AssertionFailure() << message.str();
     }
     return ::testing::AssertionSuccess();

@@ -72,7 +72,8 @@ TEST_F(LocationManagerTest, EachFixComesWithTheOneDeliveredBeforeIt) {
 
     ASSERT_EQ(recorder->updates.size(), 3u);
     EXPECT_EQ(recorder->updates[0].oldLocation, nullptr);
-    for (std::size_t i = 1; i < 3; ++i) EXPECT_EQ(recorder->updates[i].oldLocation, recorder->updates[i - 1].newLocation);
+    for (std::size_t i = 1; i < 3; ++i)
+        EXPECT_EQ(recorder->updates[i].oldLocation, recorder->updates[i - 1].newLocation);
     const auto& last = *recorder->updates[2].newLocation;
     EXPECT_EQ(last.timestamp, fromSeconds(3));
     EXPECT_DOUBLE_EQ(last.latitude, 47.0003);
@@ -85,7 +86,8 @@ TEST_F(LocationManagerTest, EachFixComesWithTheOneDeliveredBeforeIt) {
 
 TEST_F(LocationManagerTest, DistanceFilterSkipsFixesNearTheLastDeliveredOne) {
     manager.setDistanceFilter(10);
-    // About 0, 5.5, 11.1 and 16.6 m north of the first: the second and the fourth are within 10 m of the last delivered.
+    // About 0, 5.5, 11.1 and 16.6 m north of the first: the second and the fourth are within 10 m of the last
+    // delivered.
     const double latitudes[] = {0, 0.00005, 0.0001, 0.00015};
     for (int i = 0; i < 4; ++i) phone.device().addLocationFix(fromSeconds(i + 1), fixAt(latitudes[i]));
     start(manager);

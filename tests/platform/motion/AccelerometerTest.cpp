@@ -1,8 +1,9 @@
+#include "platform/motion/Accelerometer.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/motion/Accelerometer.h"
 #include "support/SimPhone.h"
 
 using device::fromSeconds;
@@ -20,7 +21,9 @@ class AccelerometerTest : public ::testing::Test {
 protected:
     AccelerometerTest() {
         // The reading's x is the time it was taken, so each sample shows when the device was read.
-        phone.device().setAcceleration([](device::Nanos t) { return device::Acceleration{device::toSeconds(t), 0.5, -1}; });
+        phone.device().setAcceleration([](device::Nanos t) {
+            return device::Acceleration{device::toSeconds(t), 0.5, -1};
+        });
     }
     testing_support::SimPhone phone;
     Accelerometer& accelerometer = Accelerometer::sharedAccelerometer();

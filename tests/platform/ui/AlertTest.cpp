@@ -14,7 +14,9 @@ namespace {
 
 struct Recorder : ui::AlertViewDelegate {
     std::vector<std::pair<std::string, int>> clicks;
-    void alertViewClickedButtonAtIndex(ui::AlertView& alert, int index) override { clicks.emplace_back(alert.title(), index); }
+    void alertViewClickedButtonAtIndex(ui::AlertView& alert, int index) override {
+        clicks.emplace_back(alert.title(), index);
+    }
 };
 
 class AlertTest : public ::testing::Test {
@@ -28,7 +30,8 @@ protected:
     }
 
     std::shared_ptr<ui::AlertView> alert(const std::string& title) {
-        return std::make_shared<ui::AlertView>(title, "Message of " + title, recorder, std::nullopt, std::vector<std::string>{"Close"});
+        return std::make_shared<ui::AlertView>(title, "Message of " + title, recorder, std::nullopt,
+                                               std::vector<std::string>{"Close"});
     }
 
     testing_support::SimPhone phone;

@@ -44,7 +44,8 @@ struct ChangeCase {
 TEST_F(CachedPicturesTest, AChangeShowsAtOnceAndLooksLikeFreshDrawing) {
     const ChangeCase cases[] = {
         {"label text", [] { return label("11"); }, [](ui::View& v) { static_cast<ui::Label&>(v).setText("88"); }},
-        {"label colour", [] { return label("11"); }, [](ui::View& v) { static_cast<ui::Label&>(v).setTextColor(Color::redColor()); }},
+        {"label colour", [] { return label("11"); },
+         [](ui::View& v) { static_cast<ui::Label&>(v).setTextColor(Color::redColor()); }},
         {"shadowed label text",
          [] {
              auto l = label("0.00");

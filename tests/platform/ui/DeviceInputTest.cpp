@@ -64,13 +64,19 @@ TEST_F(DeviceInput, ATouchTapsTheControlOnlyWhenItEndsOnTheViewItBeganOn) {
     };
     const std::vector<Case> cases = {
         {"down and up on the button", {touch(Phase::Began, 50, 320), touch(Phase::Ended, 60, 330)}, 1},
-        {"dragged along the button", {touch(Phase::Began, 30, 310), touch(Phase::Moved, 90, 320), touch(Phase::Ended, 110, 330)}, 1},
+        {"dragged along the button",
+         {touch(Phase::Began, 30, 310), touch(Phase::Moved, 90, 320), touch(Phase::Ended, 110, 330)},
+         1},
         {"slid off before lifting", {touch(Phase::Began, 50, 320), touch(Phase::Ended, 200, 320)}, 0},
         {"slid onto it from outside", {touch(Phase::Began, 200, 320), touch(Phase::Ended, 50, 320)}, 0},
-        {"cancelled by the system", {touch(Phase::Began, 50, 320), touch(Phase::Cancelled, 50, 320), touch(Phase::Ended, 50, 320)}, 0},
+        {"cancelled by the system",
+         {touch(Phase::Began, 50, 320), touch(Phase::Cancelled, 50, 320), touch(Phase::Ended, 50, 320)},
+         0},
         {"an end without a beginning", {touch(Phase::Ended, 50, 320)}, 0},
-        {"two fingers, only one on it", {touch(Phase::Began, 50, 320, 1), touch(Phase::Began, 200, 400, 2),
-                                         touch(Phase::Ended, 200, 400, 2), touch(Phase::Ended, 50, 320, 1)}, 1},
+        {"two fingers, only one on it",
+         {touch(Phase::Began, 50, 320, 1), touch(Phase::Began, 200, 400, 2), touch(Phase::Ended, 200, 400, 2),
+          touch(Phase::Ended, 50, 320, 1)},
+         1},
     };
     for (const auto& c : cases) {
         screen->presses = 0;
@@ -80,8 +86,8 @@ TEST_F(DeviceInput, ATouchTapsTheControlOnlyWhenItEndsOnTheViewItBeganOn) {
 }
 
 TEST_F(DeviceInput, AnAlertOnScreenTakesTheTouchesBeforeTheScreenBeneath) {
-    auto alert = std::make_shared<ui::AlertView>("Title", "Message", std::weak_ptr<ui::AlertViewDelegate>{}, std::nullopt,
-                                                 std::vector<std::string>{"Close"});
+    auto alert = std::make_shared<ui::AlertView>("Title", "Message", std::weak_ptr<ui::AlertViewDelegate>{},
+                                                 std::nullopt, std::vector<std::string>{"Close"});
     alert->show();
     deliver({touch(Phase::Began, 50, 320), touch(Phase::Ended, 50, 320)});
     EXPECT_EQ(screen->presses, 0);
@@ -107,7 +113,8 @@ TEST_F(DeviceInput, KeysTextAndThePlatformKeyboardGoToTheViewWithTheKeyboard) {
     const graphics::Rect area{0, 480 - ui::KeyboardPainter::kHeight, 320, ui::KeyboardPainter::kHeight};
     for (const auto& key : ui::KeyboardPainter::keys(area)) {
         if (key.label != "Q" && key.label != "space") continue;
-        deliver({touch(Phase::Began, key.frame.midX(), key.frame.midY()), touch(Phase::Ended, key.frame.midX(), key.frame.midY())});
+        deliver({touch(Phase::Began, key.frame.midX(), key.frame.midY()),
+                 touch(Phase::Ended, key.frame.midX(), key.frame.midY())});
     }
     EXPECT_EQ(screen->field->text(), "Grüßq ");
     deliver({device::Key{"return"}});

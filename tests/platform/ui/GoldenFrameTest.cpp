@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-
 #include <numbers>
 
 #include "TreeFixtures.h"
@@ -80,8 +79,8 @@ TEST_F(GoldenFrameTest, MismatchFailsAndWritesTheActualAndDiffPictures) {
 
     ::testing::TestPartResultArray results;
     {
-        ::testing::ScopedFakeTestPartResultReporter reporter(::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD,
-                                                              &results);
+        ::testing::ScopedFakeTestPartResultReporter reporter(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
         testing_support::expectMatchesGolden(*render(*root, 120, 90, 2.0), "compositor-synthetic", {2, 0.002});
     }
     unsetenv("TRELVO_GOLDEN_OUTPUT");

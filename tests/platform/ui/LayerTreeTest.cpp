@@ -47,14 +47,14 @@ TEST_P(StackingTest, OverlapShowsTheLayerInFront) {
     EXPECT_TRUE(near(*image, 25, 5, Color::blueColor())) << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ZOrder, StackingTest,
-    ::testing::Values(StackingCase{"LaterChildAtLowerZGoesBehind", 1, 0, false, Color::redColor()},
-                      StackingCase{"EqualZKeepsChildOrder", 0, 0, false, Color::blueColor()},
-                      StackingCase{"LaterChildAtHigherZInFront", 0, 2, false, Color::blueColor()},
-                      StackingCase{"StandaloneLayerAddedLastCoversZ0", 0, 0, true, Color::blueColor()},
-                      StackingCase{"StandaloneLayerAtZ0UnderZ1", 1, 0, true, Color::redColor()}),
-    [](const ::testing::TestParamInfo<StackingCase>& p) { return std::string(p.param.name); });
+INSTANTIATE_TEST_SUITE_P(ZOrder, StackingTest,
+                         ::testing::Values(StackingCase{"LaterChildAtLowerZGoesBehind", 1, 0, false, Color::redColor()},
+                                           StackingCase{"EqualZKeepsChildOrder", 0, 0, false, Color::blueColor()},
+                                           StackingCase{"LaterChildAtHigherZInFront", 0, 2, false, Color::blueColor()},
+                                           StackingCase{"StandaloneLayerAddedLastCoversZ0", 0, 0, true,
+                                                        Color::blueColor()},
+                                           StackingCase{"StandaloneLayerAtZ0UnderZ1", 1, 0, true, Color::redColor()}),
+                         [](const ::testing::TestParamInfo<StackingCase>& p) { return std::string(p.param.name); });
 
 TEST_F(LayerTreeTest, TransformTurnsAndScalesAboutTheCentre) {
     struct Case {
@@ -64,8 +64,14 @@ TEST_F(LayerTreeTest, TransformTurnsAndScalesAboutTheCentre) {
     };
     const Case cases[] = {
         {"untransformed bar lies across", {}, {{12, 30}, {47, 30}}, {{30, 12}, {30, 47}}},
-        {"quarter turn stands it upright", graphics::AffineTransform::rotation(std::numbers::pi / 2), {{30, 12}, {30, 47}}, {{12, 30}, {47, 30}}},
-        {"scale 0.5 keeps it centred", graphics::AffineTransform::scale(0.5, 0.5), {{21, 30}, {38, 30}}, {{18, 30}, {41, 30}, {30, 12}}},
+        {"quarter turn stands it upright",
+         graphics::AffineTransform::rotation(std::numbers::pi / 2),
+         {{30, 12}, {30, 47}},
+         {{12, 30}, {47, 30}}},
+        {"scale 0.5 keeps it centred",
+         graphics::AffineTransform::scale(0.5, 0.5),
+         {{21, 30}, {38, 30}},
+         {{18, 30}, {41, 30}, {30, 12}}},
     };
     for (const auto& c : cases) {
         auto bar = colouredView({10, 28, 40, 4}, Color::greenColor());  // centre (30, 30)
@@ -185,7 +191,8 @@ TEST_F(LayerTreeTest, BorderAndRoundedCorners) {
         auto image = render(*tree, 60, 60);
         const char* mode = c.masksToBounds ? "masked" : "unmasked";
         EXPECT_TRUE(near(*image, 10, 10, Color::clearColor())) << "corner pixel, " << mode;
-        EXPECT_TRUE(near(*image, 11, 11, Color::clearColor())) << "inside the square corner, outside the curve, " << mode;
+        EXPECT_TRUE(near(*image, 11, 11, Color::clearColor()))
+            << "inside the square corner, outside the curve, " << mode;
         EXPECT_TRUE(near(*image, 10, 25, Color::redColor())) << "left edge, " << mode;
         EXPECT_TRUE(near(*image, 30, 48, Color::redColor())) << "bottom edge, " << mode;
         EXPECT_TRUE(near(*image, 30, 30, Color::blueColor())) << "inside, " << mode;

@@ -1,3 +1,5 @@
+#include "platform/ui/LayoutLoader.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,7 +11,6 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
-#include "platform/ui/LayoutLoader.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/TextView.h"
 #include "platform/ui/ViewController.h"
@@ -29,11 +30,14 @@ public:
     std::vector<std::string> calls;  // "action:sender identifier"
 
     std::vector<ui::Outlet> outlets() override {
-        return {ui::outlet("cross", cross, "ImageView"), ui::outlet("title", title, "Label"), ui::outlet("go", go, "Button")};
+        return {ui::outlet("cross", cross, "ImageView"), ui::outlet("title", title, "Label"),
+                ui::outlet("go", go, "Button")};
     }
     std::vector<ui::ActionSlot> actions() override {
         auto record = [this](std::string name) {
-            return [this, name](const std::shared_ptr<ui::View>& sender) { calls.push_back(name + ":" + sender->identifier()); };
+            return [this, name](const std::shared_ptr<ui::View>& sender) {
+                calls.push_back(name + ":" + sender->identifier());
+            };
         };
         return {{"start", record("start")}, {"later", record("later"), false}};
     }
@@ -74,9 +78,12 @@ protected:
 };
 
 TEST_F(LayoutLoaderTest, RejectsBadLayoutsNamingFileAndPlaceAndLeavesTheOwnerUnbound) {
-    const std::string cross = R"({"type": "ImageView", "outlet": "cross", "frame": {"left": 0, "top": 0, "width": 10, "height": 10}})";
-    const std::string title = R"({"type": "Label", "outlet": "title", "frame": {"left": 0, "top": 0, "width": 10, "height": 10}})";
-    const std::string go = R"({"type": "Button", "outlet": "go", "action": "start", "frame": {"left": 0, "top": 0, "width": 10, "height": 10}})";
+    const std::string cross =
+        R"({"type": "ImageView", "outlet": "cross", "frame": {"left": 0, "top": 0, "width": 10, "height": 10}})";
+    const std::string title =
+        R"({"type": "Label", "outlet": "title", "frame": {"left": 0, "top": 0, "width": 10, "height": 10}})";
+    const std::string go =
+        R"({"type": "Button", "outlet": "go", "action": "start", "frame": {"left": 0, "top": 0, "width": 10, "height": 10}})";
     auto layout = [](std::vector<std::string> children) {
         std::string text = "{\"children\": [";
         for (std::size_t i = 0; i < children.size(); ++i) text += (i ? ",\n" : "\n") + children[i];
@@ -90,7 +97,8 @@ TEST_F(LayoutLoaderTest, RejectsBadLayoutsNamingFileAndPlaceAndLeavesTheOwnerUnb
         {"unknown outlet",
          layout({cross, title, go, R"({"type": "View", "outlet": "foo", "frame": {"width": 5, "height": 5}})"}),
          "5:28: children[3].outlet: unknown outlet \"foo\""},
-        {"outlet bound twice", layout({cross, title, go, title}), "5:29: children[3].outlet: outlet \"title\" is bound twice"},
+        {"outlet bound twice", layout({cross, title, go, title}),
+         "5:29: children[3].outlet: outlet \"title\" is bound twice"},
         {"wrong type",
          layout({cross, R"({"type": "ImageView", "outlet": "title", "frame": {"width": 5, "height": 5}})", go}),
          "3:33: children[1].outlet: outlet \"title\" must be a Label, not a ImageView"},
@@ -98,19 +106,27 @@ TEST_F(LayoutLoaderTest, RejectsBadLayoutsNamingFileAndPlaceAndLeavesTheOwnerUnb
          layout({cross, title, go, R"({"type": "Button", "action": "bar", "frame": {"width": 5, "height": 5}})"}),
          "5:30: children[3].action: unknown action \"bar\""},
         {"missing action",
-         layout({cross, title, R"({"type": "Button", "outlet": "go", "action": "later", "frame": {"width": 5, "height": 5}})"}),
+         layout({cross, title,
+                 R"({"type": "Button", "outlet": "go", "action": "later", "frame": {"width": 5, "height": 5}})"}),
          "1:1: missing action \"start\""},
-        {"bad JSON", "{\"children\": [\n  {\"type\": \"View\",\n   \"frame\" {}}]}", "3:12: children[0].frame: unexpected '{'; expected ':'"},
+        {"bad JSON", "{\"children\": [\n  {\"type\": \"View\",\n   \"frame\" {}}]}",
+         "3:12: children[0].frame: unexpected '{'; expected ':'"},
         {"unknown key",
-         layout({cross, R"({"type": "Label", "outlet": "title", "colour": "#FFFFFF", "frame": {"width": 5, "height": 5}})", go}),
+         layout({cross,
+                 R"({"type": "Label", "outlet": "title", "colour": "#FFFFFF", "frame": {"width": 5, "height": 5}})",
+                 go}),
          "3:38: children[1]: unknown key \"colour\" for a Label"},
         {"key of another type",
          layout({cross, title, go, R"({"type": "Label", "placeholder": "x", "frame": {"width": 5, "height": 5}})"}),
          "5:19: children[3]: unknown key \"placeholder\" for a Label"},
         {"wrong JSON type",
-         layout({cross, R"({"type": "Label", "outlet": "title", "font": {"size": "big"}, "frame": {"width": 5, "height": 5}})", go}),
+         layout({cross,
+                 R"({"type": "Label", "outlet": "title", "font": {"size": "big"}, "frame": {"width": 5, "height": 5}})",
+                 go}),
          "3:55: children[1].font.size: must be a number, not the string \"big\""},
-        {"bad colour", layout({cross, title, go, R"({"type": "View", "backgroundColor": "#12345", "frame": {"width": 5, "height": 5}})"}),
+        {"bad colour",
+         layout({cross, title, go,
+                 R"({"type": "View", "backgroundColor": "#12345", "frame": {"width": 5, "height": 5}})"}),
          "5:37: children[3].backgroundColor: expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", not \"#12345\""},
         {"unknown type", layout({cross, title, go, R"({"type": "Slider", "frame": {"width": 5, "height": 5}})"}),
          "5:10: children[3].type: unknown view type \"Slider\""},
@@ -119,17 +135,24 @@ TEST_F(LayoutLoaderTest, RejectsBadLayoutsNamingFileAndPlaceAndLeavesTheOwnerUnb
          "5:27: children[3].frame: give two of left, width and right, or width alone or with centerX"},
         {"bad relative length",
          layout({cross, title, go, R"({"type": "View", "frame": {"left": "20% + ", "width": 5, "height": 5}})"}),
-         "5:36: children[3].frame.left: expected points, or a percentage such as \"25%\" or \"25% + 10\", not \"20% + \""},
+         "5:36: children[3].frame.left: expected points, or a percentage such as \"25%\" or \"25% + 10\", not \"20% + "
+         "\""},
         {"frame too narrow for the screen",
          layout({cross, title, go, R"({"type": "View", "frame": {"left": 200, "right": 200, "height": 5}})"}),
          "5:27: children[3].frame: the frame's size comes out negative (-80 x 5) in a parent of 320 x 480"},
-        {"nested place", layout({cross, title, go, R"({"type": "View", "frame": {"width": 5, "height": 5}, "children": [{"type": "View"}]})"}),
+        {"nested place",
+         layout({cross, title, go,
+                 R"({"type": "View", "frame": {"width": 5, "height": 5}, "children": [{"type": "View"}]})"}),
          "5:67: children[3].children[0]: missing \"frame\""},
-        {"missing image", layout({cross, title, go, R"({"type": "ImageView", "image": "nope.png", "frame": {"width": 5, "height": 5}})"}),
+        {"missing image",
+         layout(
+             {cross, title, go, R"({"type": "ImageView", "image": "nope.png", "frame": {"width": 5, "height": 5}})"}),
          "5:32: children[3].image: no image resource \"nope.png\""},
-        {"number beyond a double", layout({cross, title, go, R"({"type": "View", "alpha": 1e400, "frame": {"width": 5, "height": 5}})"}),
+        {"number beyond a double",
+         layout({cross, title, go, R"({"type": "View", "alpha": 1e400, "frame": {"width": 5, "height": 5}})"}),
          "5:27: children[3].alpha: 1e400 is beyond the range of a number (about 1.8e308)"},
-        {"frame on the root", R"({"frame": {"width": 5, "height": 5}, "children": []})", "1:11: frame: the root view's frame is the screen's bounds; remove \"frame\""},
+        {"frame on the root", R"({"frame": {"width": 5, "height": 5}, "children": []})",
+         "1:11: frame: the root view's frame is the screen's bounds; remove \"frame\""},
     };
     for (const auto& c : cases) {
         auto owner = std::make_shared<TestScreen>();
@@ -145,17 +168,20 @@ TEST_F(LayoutLoaderTest, RejectsBadLayoutsNamingFileAndPlaceAndLeavesTheOwnerUnb
 }
 
 TEST_F(LayoutLoaderTest, TextViewDelegateMustBeTheOwnerAndTheOwnerMustBeOne) {
-    const std::string json = R"({"children": [{"type": "TextView", "delegate": "owner", "frame": {"width": 5, "height": 5}}]})";
+    const std::string json =
+        R"({"children": [{"type": "TextView", "delegate": "owner", "frame": {"width": 5, "height": 5}}]})";
     auto owner = std::make_shared<EmptyScreen>();
     try {
         ui::loadLayoutFile(write(json), *owner);
         ADD_FAILURE() << "loaded";
     } catch (const ui::LayoutError& e) {
-        EXPECT_EQ(std::string(e.what()), write(json).string() + ":1:48: children[0].delegate: ViewController is not a text view delegate");
+        EXPECT_EQ(std::string(e.what()),
+                  write(json).string() + ":1:48: children[0].delegate: ViewController is not a text view delegate");
     }
 
     auto delegate = std::make_shared<TestScreen>();
-    const std::string withOutlets = goodLayout(R"(, {"type": "TextView", "delegate": "owner", "frame": {"width": 5, "height": 5}})");
+    const std::string withOutlets =
+        goodLayout(R"(, {"type": "TextView", "delegate": "owner", "frame": {"width": 5, "height": 5}})");
     auto root = ui::loadLayoutFile(write(withOutlets), *delegate);
     auto textView = std::dynamic_pointer_cast<ui::TextView>(root->subviews().back());
     ASSERT_NE(textView, nullptr);
@@ -229,7 +255,9 @@ TEST(LayoutFrames, FollowTheEdgesOnEveryScreenSize) {
         {R"({"width": 120, "height": 40})", {100, 220, 120, 40}, {135, 402, 120, 40}},
         {R"({"centerX": -20, "width": 40, "centerY": 30, "height": 20})", {120, 260, 40, 20}, {155, 442, 40, 20}},
         {R"({"left": "50%", "right": 0, "top": "25%", "height": "10%"})", {160, 120, 160, 48}, {195, 211, 195, 84.4f}},
-        {R"({"left": "50% - 20", "width": 40, "top": "20% + 78", "bottom": "10%+2"})", {140, 174, 40, 256}, {175, 246.8f, 40, 510.8f}},
+        {R"({"left": "50% - 20", "width": 40, "top": "20% + 78", "bottom": "10%+2"})",
+         {140, 174, 40, 256},
+         {175, 246.8f, 40, 510.8f}},
     };
     sim::TemporaryFolder folder;
     auto frameOfChild = [](const std::shared_ptr<ui::View>& root) { return root->subviews().at(0)->frame(); };

@@ -1,14 +1,15 @@
 // Opaque pictures drawn by replacing the pixels beneath must look exactly as if blended over them.
+#include "platform/graphics/OpaqueImageDrawing.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <numbers>
 #include <vector>
 
-#include "platform/graphics/Pixels.h"
 #include "platform/graphics/ImageCompare.h"
 #include "platform/graphics/ImageContext.h"
-#include "platform/graphics/OpaqueImageDrawing.h"
+#include "platform/graphics/Pixels.h"
 
 namespace {
 
@@ -48,8 +49,10 @@ TEST(OpaqueImageDrawingTest, SamePixelsAsBlendingOverInEveryPlacement) {
             ctx.fillRect({0, 0, 50, 70}, Color{0.2, 0.4, 0.9, 0.6});  // something beneath to keep or cover
             if (c.roundedClip) ctx.clipToRoundedRect({4, 4, 40, 60}, 12);
             ctx.translate(25, 35), ctx.rotate(static_cast<float>(c.turn)), ctx.translate(-25, -35);
-            if (opaquePath) graphics::drawOpaqueImageAspectFill(ctx, *frame, c.dest);
-            else ctx.drawImageAspectFill(*frame, c.dest);
+            if (opaquePath)
+                graphics::drawOpaqueImageAspectFill(ctx, *frame, c.dest);
+            else
+                ctx.drawImageAspectFill(*frame, c.dest);
             return target.image();
         };
         auto blended = draw(false), replaced = draw(true);

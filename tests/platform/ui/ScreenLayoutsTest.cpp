@@ -34,10 +34,10 @@ public:
     std::shared_ptr<ui::Button> startBtn, setupBtn;
     std::shared_ptr<ui::View> emergency;
     std::vector<ui::Outlet> outlets() override {
-        return {ui::outlet("cross", cross, "ImageView"),     ui::outlet("dash", dash, "ImageView"),
-                ui::outlet("level", level, "ImageView"),     ui::outlet("speedLbl", speedLbl, "Label"),
+        return {ui::outlet("cross", cross, "ImageView"),         ui::outlet("dash", dash, "ImageView"),
+                ui::outlet("level", level, "ImageView"),         ui::outlet("speedLbl", speedLbl, "Label"),
                 ui::outlet("distanceLbl", distanceLbl, "Label"), ui::outlet("sttLbl", sttLbl, "Label"),
-                ui::outlet("startBtn", startBtn, "Button"),  ui::outlet("setupBtn", setupBtn, "Button"),
+                ui::outlet("startBtn", startBtn, "Button"),      ui::outlet("setupBtn", setupBtn, "Button"),
                 ui::outlet("emergency", emergency, "View")};
     }
     std::vector<ui::ActionSlot> actions() override { return {noop("start"), noop("setup")}; }
@@ -59,7 +59,9 @@ class EmergencyScreen : public ui::ViewController {
 public:
     std::shared_ptr<ui::ActivityIndicatorView> act;
     std::vector<ui::Outlet> outlets() override { return {ui::outlet("act", act, "ActivityIndicatorView")}; }
-    std::vector<ui::ActionSlot> actions() override { return {noop("callNumber"), noop("sendSMS"), noop("closeEmergency")}; }
+    std::vector<ui::ActionSlot> actions() override {
+        return {noop("callNumber"), noop("sendSMS"), noop("closeEmergency")};
+    }
 };
 
 // Calls `f` with each view below `root` and its frame in the root's coordinates.
@@ -90,7 +92,8 @@ void expectWellPlaced(const std::shared_ptr<ui::View>& root, double width, doubl
     std::vector<std::pair<std::shared_ptr<ui::View>, graphics::Rect>> controls;
     forEachDescendant(root, {0, 0}, [&](const std::shared_ptr<ui::View>& v, graphics::Rect f) {
         const std::string what = where + ": " + describe(v);
-        EXPECT_TRUE(f.minX() >= usable.minX() && f.maxX() <= usable.maxX() && f.minY() >= usable.minY() && f.maxY() <= usable.maxY())
+        EXPECT_TRUE(f.minX() >= usable.minX() && f.maxX() <= usable.maxX() && f.minY() >= usable.minY() &&
+                    f.maxY() <= usable.maxY())
             << what << " at " << f.minX() << "," << f.minY() << " " << f.width() << "x" << f.height();
         EXPECT_GT(f.width(), 0) << what;
         EXPECT_GT(f.height(), 0) << what;
@@ -102,7 +105,8 @@ void expectWellPlaced(const std::shared_ptr<ui::View>& root, double width, doubl
             EXPECT_LE(button->font()->sizeOfText(button->title()).width + 16, f.width()) << what << " does not fit";
             EXPECT_GE(f.height(), 44) << what << " is too small to hit";
         }
-        if (std::dynamic_pointer_cast<ui::Button>(v) || std::dynamic_pointer_cast<ui::TextInput>(v)) controls.emplace_back(v, f);
+        if (std::dynamic_pointer_cast<ui::Button>(v) || std::dynamic_pointer_cast<ui::TextInput>(v))
+            controls.emplace_back(v, f);
     });
     for (std::size_t i = 0; i < controls.size(); ++i)
         for (std::size_t j = i + 1; j < controls.size(); ++j)
@@ -138,9 +142,9 @@ TEST_P(ScreenLayouts, MainScreen) {
     auto root = ui::loadLayout("ViewController", *owner);
     expectWellPlaced(root, GetParam().first, GetParam().second, where("ViewController"));
     // The controller orders these by z-position, which only works among siblings of the root.
-    for (const auto& v : std::vector<std::shared_ptr<ui::View>>{owner->cross, owner->dash, owner->level, owner->speedLbl,
-                                                                 owner->distanceLbl, owner->sttLbl, owner->startBtn,
-                                                                 owner->setupBtn, owner->emergency})
+    for (const auto& v : std::vector<std::shared_ptr<ui::View>>{owner->cross, owner->dash, owner->level,
+                                                                owner->speedLbl, owner->distanceLbl, owner->sttLbl,
+                                                                owner->startBtn, owner->setupBtn, owner->emergency})
         EXPECT_EQ(v->superview(), root) << v->identifier();
     EXPECT_EQ(buttonSending(root, "start"), owner->startBtn);
     EXPECT_EQ(buttonSending(root, "setup"), owner->setupBtn);
@@ -165,7 +169,8 @@ TEST_P(ScreenLayouts, SetupScreen) {
     EXPECT_FALSE(owner->message->text().empty());
     EXPECT_EQ(owner->contact->placeholder(), "Phone number");
     const float lineHeight = owner->message->font()->sizeOfText("X").height;
-    EXPECT_GE(owner->message->frame().height(), 3 * lineHeight + 16) << where("SetupViewController") << ": room for three lines";
+    EXPECT_GE(owner->message->frame().height(), 3 * lineHeight + 16)
+        << where("SetupViewController") << ": room for three lines";
     // Whichever view is being typed in stays in sight above the keyboard.
     const float keyboardTop = static_cast<float>(GetParam().second) - ui::KeyboardPainter::kHeight;
     EXPECT_LE(owner->message->frame().maxY(), keyboardTop) << where("SetupViewController");

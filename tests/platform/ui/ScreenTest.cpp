@@ -108,11 +108,13 @@ TEST(KeyboardPainterTest, KeysAreTheAlphabetAndTheFunctionKeysWithoutOverlaps) {
     EXPECT_EQ(others, (std::set<std::string>{"shift", "delete", "123", "space", "return"}));
     for (std::size_t i = 0; i < keys.size(); ++i) {
         const auto f = keys[i].frame;
-        EXPECT_TRUE(f.minX() >= area.minX() && f.maxX() <= area.maxX() && f.minY() >= area.minY() && f.maxY() <= area.maxY())
+        EXPECT_TRUE(f.minX() >= area.minX() && f.maxX() <= area.maxX() && f.minY() >= area.minY() &&
+                    f.maxY() <= area.maxY())
             << keys[i].label;
         for (std::size_t j = i + 1; j < keys.size(); ++j) {
             const auto g = keys[j].frame;
-            const bool apart = f.maxX() <= g.minX() || g.maxX() <= f.minX() || f.maxY() <= g.minY() || g.maxY() <= f.minY();
+            const bool apart =
+                f.maxX() <= g.minX() || g.maxX() <= f.minX() || f.maxY() <= g.minY() || g.maxY() <= f.minY();
             EXPECT_TRUE(apart) << keys[i].label << " and " << keys[j].label;
         }
     }

@@ -28,9 +28,11 @@ graphics::Rect boxOf(const graphics::Image& image, bool (*test)(graphics::Color)
     int minX = image.pixelWidth(), minY = image.pixelHeight(), maxX = -1, maxY = -1;
     for (int y = 0; y < image.pixelHeight(); ++y)
         for (int x = 0; x < image.pixelWidth(); ++x)
-            if (test(image.pixelAt(x, y))) minX = std::min(minX, x), minY = std::min(minY, y), maxX = std::max(maxX, x), maxY = std::max(maxY, y);
+            if (test(image.pixelAt(x, y)))
+                minX = std::min(minX, x), minY = std::min(minY, y), maxX = std::max(maxX, x), maxY = std::max(maxY, y);
     if (maxX < 0) return {};
-    return {static_cast<float>(minX), static_cast<float>(minY), static_cast<float>(maxX - minX + 1), static_cast<float>(maxY - minY + 1)};
+    return {static_cast<float>(minX), static_cast<float>(minY), static_cast<float>(maxX - minX + 1),
+            static_cast<float>(maxY - minY + 1)};
 }
 
 class TextControlsDrawing : public ::testing::Test {
@@ -43,7 +45,8 @@ TEST_F(TextControlsDrawing, FieldShowsPlaceholderWhileEmptyAndACursorAfterTheTex
     const auto blank = draw(*field);
     EXPECT_GT(blank->pixelAt(100, 20).red, 0.95) << "a white box";
     field->setPlaceholder("Phone number");
-    const auto placeholder = boxOf(*draw(*field), [](graphics::Color c) { return c.alpha > 0.5 && c.red < 0.9 && c.red > 0.5; });
+    const auto placeholder =
+        boxOf(*draw(*field), [](graphics::Color c) { return c.alpha > 0.5 && c.red < 0.9 && c.red > 0.5; });
     EXPECT_GT(placeholder.width(), 50) << "grey placeholder text";
 
     field->setText("5550123");
@@ -90,7 +93,8 @@ TEST_F(TextControlsDrawing, TextViewWrapsAndPutsTheCursorAtTheEndOfTheLastLine) 
 }
 
 TEST_F(TextControlsDrawing, ActivityIndicatorShowsOnlyWhileAnimatingAndTurnsWithTheClock) {
-    auto spinner = std::make_shared<ui::ActivityIndicatorView>(graphics::Rect{0, 0, 40, 40}, ui::ActivityIndicatorView::kStyleWhiteLarge);
+    auto spinner = std::make_shared<ui::ActivityIndicatorView>(graphics::Rect{0, 0, 40, 40},
+                                                               ui::ActivityIndicatorView::kStyleWhiteLarge);
     spinner->setIdentifier("act");
     EXPECT_TRUE(spinner->isHidden());
     spinner->startAnimating();
@@ -115,7 +119,8 @@ TEST_F(TextControlsDrawing, ActivityIndicatorShowsOnlyWhileAnimatingAndTurnsWith
     EXPECT_FALSE(spinner->isHidden()) << "stays in view when it does not hide";
 
     std::vector<std::string> journal;
-    for (const auto& e : phone_.journal().all("activity")) journal.push_back(e.field("view") + "=" + e.field("animating"));
+    for (const auto& e : phone_.journal().all("activity"))
+        journal.push_back(e.field("view") + "=" + e.field("animating"));
     EXPECT_EQ(journal, (std::vector<std::string>{"act=true", "act=false", "act=true", "act=false"}));
 }
 

@@ -38,7 +38,8 @@ class RecordingDelegate : public ui::TextViewDelegate {
 public:
     std::vector<std::pair<ui::Range, std::string>> asked;
     bool refuseReturn = false;
-    bool textViewShouldChangeTextInRangeReplacementText(ui::TextView& view, ui::Range range, const std::string& text) override {
+    bool textViewShouldChangeTextInRangeReplacementText(ui::TextView& view, ui::Range range,
+                                                        const std::string& text) override {
         asked.emplace_back(range, text);
         if (refuseReturn && text == "\n") {
             view.resignFirstResponder();
@@ -62,7 +63,8 @@ protected:
     // The keyboard's journal: "+view" when it shows for a view, "-view" when it goes.
     std::vector<std::string> keyboardJournal() {
         std::vector<std::string> result;
-        for (const auto& e : phone_.journal().all("keyboard")) result.push_back((e.field("shown") == "true" ? "+" : "-") + e.field("view"));
+        for (const auto& e : phone_.journal().all("keyboard"))
+            result.push_back((e.field("shown") == "true" ? "+" : "-") + e.field("view"));
         return result;
     }
 
@@ -84,7 +86,8 @@ TEST_F(TextEditing, TypingAndDeletingGoThroughTheDelegateAtTheCursor) {
     user_.key("delete");
     user_.key("delete");
     EXPECT_EQ(screen_->notes->text(), "abcH") << "delete removes one whole character";
-    EXPECT_EQ(delegate_->asked, (Asked{{{3, 0}, "H"}, {{4, 0}, "\xC3\xA9"}, {{6, 0}, "!"}, {{6, 1}, ""}, {{4, 2}, ""}}));
+    EXPECT_EQ(delegate_->asked,
+              (Asked{{{3, 0}, "H"}, {{4, 0}, "\xC3\xA9"}, {{6, 0}, "!"}, {{6, 1}, ""}, {{4, 2}, ""}}));
     user_.key("return");
     EXPECT_EQ(screen_->notes->text(), "abcH\n") << "an accepting delegate lets return break the line";
     EXPECT_EQ(keyboardJournal(), (std::vector<std::string>{"+notes"}));

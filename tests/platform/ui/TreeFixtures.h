@@ -2,9 +2,9 @@
 // Small view trees for compositor tests and the helpers that render them.
 #include <memory>
 
-#include "platform/graphics/Pixels.h"
 #include "platform/graphics/Context.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/graphics/Pixels.h"
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/View.h"
