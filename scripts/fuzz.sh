@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
-harnesses=(ScenarioReader CsvReader StoreReader LayoutLoader UrlBuilder)
+harnesses=(ScenarioReader CsvReader StoreReader LayoutLoader UrlBuilder SoundFileReader)
 
 scripts/setup-debian.sh
 cmake --preset fuzz >/dev/null

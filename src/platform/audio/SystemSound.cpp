@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <sndfile.hh>
 #include <string>
 #include <vector>
 
+#include "platform/audio/SoundFile.h"
 #include "platform/device/Device.h"
 #include "platform/foundation/SessionSlot.h"
 
@@ -42,30 +42,17 @@ namespace {
 
 SystemSounds& registry() { return foundation::SessionSlot<SystemSounds>::current(); }
 
-// The sound of a file libsndfile can read, not decoded yet; nothing when it cannot.
+// The sound of a file the reader takes, not decoded yet; nothing when it is not one.
 std::optional<SystemSound> open(const std::filesystem::path& path) {
-    SndfileHandle file(path.string());
-    if (!file || file.error() != SF_ERR_NO_ERROR || file.frames() <= 0 || file.channels() <= 0 ||
-        file.samplerate() <= 0)
-        return std::nullopt;
-    return SystemSound{path.stem().string(), path, {}, file.samplerate(), false};
+    const auto layout = readPcmLayout(path);
+    if (!layout) return std::nullopt;
+    return SystemSound{path.stem().string(), path, {}, layout->sampleRate, false};
 }
 
 // The file's frames averaged across channels (none when it cannot be read after all).
 void decode(SystemSound& sound) {
     sound.decoded = true;
-    SndfileHandle file(sound.path.string());
-    if (!file || file.error() != SF_ERR_NO_ERROR || file.frames() <= 0 || file.channels() <= 0) return;
-    const auto channels = static_cast<std::size_t>(file.channels());
-    std::vector<float> interleaved(static_cast<std::size_t>(file.frames()) * channels);
-    const sf_count_t read = file.readf(interleaved.data(), file.frames());
-    if (read <= 0) return;
-    sound.samples.resize(static_cast<std::size_t>(read));
-    for (std::size_t frame = 0; frame < sound.samples.size(); ++frame) {
-        float sum = 0;
-        for (std::size_t c = 0; c < channels; ++c) sum += interleaved[frame * channels + c];
-        sound.samples[frame] = sum / static_cast<float>(channels);
-    }
+    if (auto mono = readMonoSound(sound.path)) sound.samples = std::move(mono->samples);
 }
 
 }  // namespace
