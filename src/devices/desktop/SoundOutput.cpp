@@ -1,10 +1,35 @@
 #include "devices/desktop/SoundOutput.h"
 
 #include <SDL.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <string>
 
 namespace desktop {
 
+namespace {
+
+constexpr const char* kMediaRole = "music";
+
+// The stream is the app's media: on a phone the sounds then play at the volume the system gives media (and
+// a desktop's mixer lists the app by name). SDL's PipeWire output takes the role from its hint; its
+// PulseAudio output does not, so the role also goes to libpulse's own setting, which PipeWire's PulseAudio
+// server honours too. Set before SDL starts the audio, on the thread that starts it.
+void tagStreamAsMedia() {
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Trelvo");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_ROLE, kMediaRole);
+    const char* given = std::getenv("PULSE_PROP");
+    std::string properties = given ? given : "";
+    if (properties.find("media.role") != std::string::npos) return;  // the person's own choice stands
+    properties += std::string(properties.empty() ? "" : " ") + "media.role=" + kMediaRole;
+    ::setenv("PULSE_PROP", properties.c_str(), 1);
+}
+
+}  // namespace
+
 SoundOutput::SoundOutput(const LogLine& log) {
+    tagStreamAsMedia();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         if (log) log(std::string("no audio output (") + SDL_GetError() + "): sounds are silent");
         return;

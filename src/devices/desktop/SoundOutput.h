@@ -2,6 +2,8 @@
 // The default audio output (SDL audio): sounds handed to play() are mixed and played on SDL's audio
 // thread, so play() only resamples and queues, never waits for the device.
 //
+// The stream is tagged as media ("music"), so a phone plays it at its media volume.
+//
 // Without an audio device (none present, or SDL cannot open one) every sound is silent, and `log` is told
 // once when the output is made. Owns the SDL audio subsystem for its lifetime.
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "cli/ProgramRunner.h"
+#include "devices/desktop/LiveProgram.h"
 #include "devices/desktop/Mixer.h"
 
 namespace {
@@ -85,6 +87,46 @@ TEST(SoundOutputTest, PlaysMixedSoundsThroughTheAudioDevice) {
     EXPECT_NEAR(sum, 4800 * 0.25 + 4800 * 0.5, 1.0);
     EXPECT_EQ(*std::max_element(samples.begin(), samples.end()), 0.75f);
     EXPECT_TRUE(log.empty());
+}
+
+// A PulseAudio server of the test's own, with a null sink: the stream SDL opens for the app reaches it
+// tagged as media, so a phone's policy plays it at the media volume.
+TEST(SoundOutputTest, TheStreamReachesThePulseAudioServerAsMedia) {
+    if (::access("/usr/bin/pulseaudio", X_OK) != 0 || ::access("/usr/bin/pactl", X_OK) != 0)
+        GTEST_SKIP() << "pulseaudio and pactl are not installed (scripts/setup-debian.sh installs them)";
+    testing_support::ScratchFolder dir;
+    std::filesystem::create_directories(dir / "run");
+    std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
+    const auto socket = dir / "pulse";
+    const std::string server = "unix:" + socket.string();
+    testing_support::LiveProgram pulseaudio(
+        {"/usr/bin/pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes", "--use-pid-file=no",
+         "-L", "module-null-sink", "-L", "module-native-protocol-unix socket=" + socket.string() + " auth-anonymous=1"},
+        {"HOME=" + dir.path().string(), "XDG_RUNTIME_DIR=" + (dir / "run").string()}, dir / "pulseaudio.log");
+    ASSERT_TRUE(testing_support::eventually([&] { return std::filesystem::exists(socket); }, std::chrono::seconds(10)))
+        << testing_support::readAll(dir / "pulseaudio.log");
+    ::setenv("SDL_AUDIODRIVER", "pulseaudio", 1);
+    ::setenv("PULSE_SERVER", server.c_str(), 1);
+    ::unsetenv("PULSE_PROP");
+    std::vector<std::string> log;
+    std::string streams;
+    {
+        desktop::SoundOutput output([&](const std::string& line) { log.push_back(line); });
+        ASSERT_TRUE(output.available()) << (log.empty() ? "" : log[0]);
+        testing_support::eventually(
+            [&] {
+                std::filesystem::remove(dir / "streams.txt");
+                testing_support::runToEnd({"/usr/bin/pactl", "-s", server, "list", "sink-inputs"}, {},
+                                          dir / "streams.txt");
+                streams = testing_support::readAll(dir / "streams.txt");
+                return streams.find("media.role") != std::string::npos;
+            },
+            std::chrono::seconds(10));
+    }
+    ::unsetenv("SDL_AUDIODRIVER");
+    ::unsetenv("PULSE_SERVER");
+    EXPECT_NE(streams.find("media.role = \"music\""), std::string::npos) << streams;
+    EXPECT_NE(streams.find("application.name = \"Trelvo\""), std::string::npos) << streams;
 }
 
 TEST(SoundOutputTest, NoAudioDeviceIsSilenceAndOneLogLine) {
