@@ -2,6 +2,8 @@
 // junk, a bus whose peer never answers, gpsd absent or silent, a camera streaming large frames. Each
 // benchmark reports its mean and, as the counter worst_us, the slowest single call seen; the promise is
 // that none comes near one display interval (40 ms).
+#include "devices/linux/PhoneServices.h"
+
 #include <benchmark/benchmark.h>
 
 #include <netinet/in.h>
@@ -98,6 +100,15 @@ void BM_SendTextWithModemManagerHanging(benchmark::State& state) {
     });
 }
 BENCHMARK(BM_SendTextWithModemManagerHanging)->Iterations(2000);
+
+// The start-up survey of the phone's services with both buses hanging: it waits for its limit (one display
+// interval) and no longer.
+void BM_StartUpSurveyWithBusesHanging(benchmark::State& state) {
+    SilentBus session, system;
+    const linuxphone::PhoneServiceOptions options{session.address, system.address, false};
+    timed(state, [&] { benchmark::DoNotOptimize(linuxphone::surveyPhone(options, true)); });
+}
+BENCHMARK(BM_StartUpSurveyWithBusesHanging)->Iterations(20)->UseRealTime();
 
 // Start and stop of the location feed, with gpsd absent (nothing on the port) or silent (a listener that
 // never sends a report): the destructor's join is the longest the main thread can wait on it.

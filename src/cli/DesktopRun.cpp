@@ -16,6 +16,7 @@
 #include "cli/SessionRecorder.h"
 #include "devices/desktop/Folders.h"
 #include "devices/desktop/WindowDevice.h"
+#include "devices/linux/LocationPermission.h"
 #include "devices/linux/PhoneServices.h"
 #include "devices/sim/Journal.h"
 #include "platform/foundation/UserDefaults.h"
@@ -147,18 +148,19 @@ int runDesktop(const DesktopOptions& options) {
     linuxphone::PhoneSensors::Options phoneOptions;
     phoneOptions.sysfsRoot = linuxphone::PhoneSensors::configuredSysfsRoot();
     if (!options.gpsd.empty()) phoneOptions.gpsd = linuxphone::GpsdEndpoint::parse(options.gpsd);
+    // The location prompt's answer: given now (and kept), else the one kept from before, else asked.
     auto permission = linuxphone::parseLocationPermission(options.locationPermission);
-    if (permission != linuxphone::LocationPermission::Unknown)
+    if (permission != device::LocationPermission::NotDetermined)
         linuxphone::storeLocationPermission(state, permission);
     else
         permission = linuxphone::storedLocationPermission(state);
-    phoneOptions.permission = permission;
+    // The phone's services, asked of all at once (within one display interval) before anything starts.
+    linuxphone::PhoneServiceOptions serviceOptions{"", "", options.camera != "none"};
+    const auto survey = linuxphone::surveyPhone(serviceOptions, !phoneOptions.gpsd);
+    phoneOptions.localGpsd = survey.localGpsd;
     auto phoneSensors = std::make_unique<linuxphone::PhoneSensors>(phoneOptions, logLine);
-    if (phoneSensors->hasLocation() && permission == linuxphone::LocationPermission::Unknown) {
-        logLine(
-            "Location from gpsd stays off until allowed: run once with --location-permission granted (the answer is "
-            "kept).");
-    }
+    serviceOptions.ownLocation = phoneSensors->hasLocation();
+    serviceOptions.permission = permission;
     if (phoneSensors->hasAccelerometer() || phoneSensors->hasLocation()) {
         services.sensors = std::make_unique<PhoneSensorFeed>(std::move(phoneSensors), std::move(services.sensors));
     }
@@ -186,7 +188,7 @@ int runDesktop(const DesktopOptions& options) {
     deviceOptions.observer = &observers;
     // Vibration, the camera, text messages and calls from the phone's services where they run.
     auto device = linuxphone::makePhoneDevice(std::make_shared<desktop::WindowDevice>(std::move(deviceOptions)),
-                                              {"", "", options.camera != "none"}, logLine);
+                                              serviceOptions, survey, logLine);
     if (services.keyboardSensors) std::cerr << kDeskKeys << '\n';
 
     int status = 0;

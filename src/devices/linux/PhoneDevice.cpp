@@ -1,5 +1,7 @@
 #include "devices/linux/PhoneDevice.h"
 
+#include "devices/linux/LocationPermission.h"
+
 namespace linuxphone {
 
 PhoneDevice::PhoneDevice(std::shared_ptr<device::Device> inner, Services services)
@@ -26,6 +28,24 @@ void PhoneDevice::post(std::function<void()> work) {
 
 void PhoneDevice::logLater(const std::string& line) {
     post([this, line] { inner_->notice({"log", {{"line", line}}}); });
+}
+
+void PhoneDevice::startLocationUpdates(const std::string& purpose,
+                                       std::function<void(const device::LocationFix&)> onFix) {
+    if (!services_.ownLocation) return inner_->startLocationUpdates(purpose, std::move(onFix));
+    inner_->startLocationUpdates(purpose, [this, onFix = std::move(onFix)](const device::LocationFix& fix) {
+        if (services_.permission == device::LocationPermission::Granted) onFix(fix);
+    });
+}
+
+device::LocationPermission PhoneDevice::locationPermission() {
+    return services_.ownLocation ? services_.permission : inner_->locationPermission();
+}
+
+void PhoneDevice::setLocationPermission(bool granted) {
+    if (!services_.ownLocation) return inner_->setLocationPermission(granted);
+    services_.permission = granted ? device::LocationPermission::Granted : device::LocationPermission::Denied;
+    storeLocationPermission(storageFolder(), services_.permission);
 }
 
 void PhoneDevice::vibrate() {

@@ -7,6 +7,9 @@
 // - defaultCamera(): the GStreamer camera when present; else the inner one's.
 // - canSendText() / sendTextReportingResult(): ModemManager when it runs (a modem with Messaging, enabled);
 //   its result reaches the composer on the main thread. Without ModemManager, the inner device's answer.
+// - location: when the phone's own positioning serves (gpsd), its fixes reach the app only once the person
+//   has allowed it: locationPermission() is the answer known at start-up (--location-permission, or the one
+//   kept in the storage folder), NotDetermined makes the location manager ask, and the answer is kept.
 // - openURL("tel:..."): the shell's tel: handler wins when there is one (it shows the call, lets the person
 //   hang up and is what the shell's own dialler uses); without one, ModemManager's Voice interface places
 //   the call when a modem has it; else the inner device hands the URL on.
@@ -31,6 +34,8 @@ public:
         std::shared_ptr<GstCamera> camera;
         std::unique_ptr<ModemManager> modems;
         bool shellHandlesTel = true;  // the desktop has a tel: handler
+        bool ownLocation = false;     // the fixes come from the phone's positioning (see above)
+        device::LocationPermission permission = device::LocationPermission::NotDetermined;
     };
 
     PhoneDevice(std::shared_ptr<device::Device> inner, Services services);
@@ -53,10 +58,10 @@ public:
     }
     device::Acceleration accelerationAt(device::Nanos t) override { return inner_->accelerationAt(t); }
     void startLocationUpdates(const std::string& purpose,
-                              std::function<void(const device::LocationFix&)> onFix) override {
-        inner_->startLocationUpdates(purpose, std::move(onFix));
-    }
+                              std::function<void(const device::LocationFix&)> onFix) override;
     void stopLocationUpdates() override { inner_->stopLocationUpdates(); }
+    device::LocationPermission locationPermission() override;
+    void setLocationPermission(bool granted) override;
     void playSound(const std::string& name, const std::vector<float>& samples, int sampleRate) override {
         inner_->playSound(name, samples, sampleRate);
     }

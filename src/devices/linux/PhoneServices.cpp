@@ -1,11 +1,9 @@
 #include "devices/linux/PhoneServices.h"
 
-#include "devices/linux/Presence.h"
+#include "devices/linux/GpsdClient.h"
 
 namespace linuxphone {
 namespace {
-
-constexpr std::chrono::milliseconds kLookTimeout{500};
 
 // Carries the services' log lines to the device once it exists; lines before that are dropped.
 struct LogRelay {
@@ -19,12 +17,36 @@ struct LogRelay {
 
 }  // namespace
 
+PhoneSurvey surveyPhone(const PhoneServiceOptions& options, bool askLocalGpsd, std::chrono::milliseconds timeout) {
+    const auto answers = askAtOnce(
+        {[&](GCancellable*) {
+             const GpsdEndpoint local;
+             return askLocalGpsd && tcpListening(local.host, local.port, timeout) ? Presence::Present
+                                                                                  : Presence::Absent;
+         },
+         [&](GCancellable* cancel) {
+             return busNamePresence(Bus::Session, options.sessionBus, "org.sigxcpu.Feedback", false, cancel);
+         },
+         [&](GCancellable* cancel) {
+             return busNamePresence(Bus::System, options.systemBus, "org.freedesktop.ModemManager1", false, cancel);
+         }},
+        timeout);
+    PhoneSurvey survey;
+    survey.localGpsd = answers[0];
+    survey.feedbackd = answers[1];
+    survey.modemManager = answers[2];
+    return survey;
+}
+
 std::shared_ptr<PhoneDevice> makePhoneDevice(std::shared_ptr<device::Device> inner, const PhoneServiceOptions& options,
-                                             const ServiceLog& startupLog) {
+                                             const PhoneSurvey& survey, const ServiceLog& startupLog) {
     auto relay = std::make_shared<LogRelay>();
     auto relayed = [relay](const std::string& line) { (*relay)(line); };
     PhoneDevice::Services services;
-    if (busNameHasOwner(Bus::Session, options.sessionBus, "org.sigxcpu.Feedback", kLookTimeout)) {
+    // A bus that did not answer in time: the service finds out for itself, and logs once if it is not there.
+    if (survey.feedbackd != Presence::Absent) {
+        if (survey.feedbackd == Presence::Unknown)
+            startupLog("The session bus did not answer at start-up; feedbackd is tried with each vibration.");
         services.feedback = std::make_unique<Feedback>(Feedback::Options{options.sessionBus}, relayed);
     } else {
         startupLog("No feedbackd on the session bus; vibrations are only noted in the log.");
@@ -34,7 +56,9 @@ std::shared_ptr<PhoneDevice> makePhoneDevice(std::shared_ptr<device::Device> inn
     } else if (options.lookForCamera) {
         startupLog("No camera found; the backdrop is the desktop's.");
     }
-    if (busNameHasOwner(Bus::System, options.systemBus, "org.freedesktop.ModemManager1", kLookTimeout)) {
+    if (survey.modemManager != Presence::Absent) {
+        if (survey.modemManager == Presence::Unknown)
+            startupLog("The system bus did not answer at start-up; ModemManager is looked for in the background.");
         services.modems = std::make_unique<ModemManager>(ModemManager::Options{options.systemBus}, relayed);
     } else {
         startupLog(
@@ -42,6 +66,8 @@ std::shared_ptr<PhoneDevice> makePhoneDevice(std::shared_ptr<device::Device> inn
             "handler.");
     }
     services.shellHandlesTel = hasTelHandler();
+    services.ownLocation = options.ownLocation;
+    services.permission = options.permission;
     auto device = std::make_shared<PhoneDevice>(std::move(inner), std::move(services));
     std::lock_guard lock(relay->mutex);
     relay->device = device.get();

@@ -7,10 +7,16 @@
 //   texts, calls    ModemManager on the system bus          else the inner device's ("cannot send"; tel:
 //                                                           through the desktop's handler)
 // The accelerometer and gpsd are sensors, chosen by PhoneSensors for the device's sensor source.
+//
+// Whether a service is there is asked of the buses (and of gpsd) all at once, before the run loop starts,
+// and answered within one display interval: a bus that does not answer by then is tried in the background
+// by the service itself, which logs once if it never comes.
 
+#include <chrono>
 #include <memory>
 
 #include "devices/linux/PhoneDevice.h"
+#include "devices/linux/Presence.h"
 #include "devices/linux/ServiceLog.h"
 
 namespace linuxphone {
@@ -18,9 +24,22 @@ namespace linuxphone {
 struct PhoneServiceOptions {
     std::string sessionBus, systemBus;  // empty: the buses of the environment
     bool lookForCamera = true;
+    bool ownLocation = false;  // the phone's positioning serves: its fixes wait for the location prompt
+    device::LocationPermission permission = device::LocationPermission::NotDetermined;  // known at start-up
 };
 
+// The start-up questions' limit: one display interval.
+constexpr std::chrono::milliseconds kLookTimeout{40};
+
+// What the phone offers.
+struct PhoneSurvey {
+    Presence localGpsd = Presence::Absent;  // something listens on localhost:2947 (asked only when wanted)
+    Presence feedbackd = Presence::Absent, modemManager = Presence::Absent;
+};
+PhoneSurvey surveyPhone(const PhoneServiceOptions& options, bool askLocalGpsd,
+                        std::chrono::milliseconds timeout = kLookTimeout);
+
 std::shared_ptr<PhoneDevice> makePhoneDevice(std::shared_ptr<device::Device> inner, const PhoneServiceOptions& options,
-                                             const ServiceLog& startupLog);
+                                             const PhoneSurvey& survey, const ServiceLog& startupLog);
 
 }  // namespace linuxphone

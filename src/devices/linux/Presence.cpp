@@ -8,40 +8,59 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
 
 namespace linuxphone {
 
-bool busNameHasOwner(Bus bus, const std::string& address, const std::string& name, std::chrono::milliseconds timeout) {
+Presence busNamePresence(Bus bus, const std::string& address, const std::string& name, bool orStartable,
+                         GCancellable* cancel) {
     GError* error = nullptr;
     gchar* resolved = address.empty()
                           ? g_dbus_address_get_for_bus_sync(
-                                bus == Bus::Session ? G_BUS_TYPE_SESSION : G_BUS_TYPE_SYSTEM, nullptr, &error)
+                                bus == Bus::Session ? G_BUS_TYPE_SESSION : G_BUS_TYPE_SYSTEM, cancel, &error)
                           : g_strdup(address.c_str());
-    if (!resolved) {
-        g_clear_error(&error);
-        return false;
+    GDBusConnection* connection = nullptr;
+    if (resolved) {
+        const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+        connection = g_dbus_connection_new_for_address_sync(resolved, flags, nullptr, cancel, &error);
+        g_free(resolved);
     }
-    const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                         G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-    GDBusConnection* connection = g_dbus_connection_new_for_address_sync(resolved, flags, nullptr, nullptr, &error);
-    g_free(resolved);
-    bool owned = false;
+    // The bus's own methods; the time limit is the caller's, through `cancel`.
+    auto ask = [&](const char* method, GVariant* parameters, const char* replyType) -> GVariant* {
+        return g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                           "org.freedesktop.DBus", method, parameters, G_VARIANT_TYPE(replyType),
+                                           G_DBUS_CALL_FLAGS_NONE, -1, cancel, &error);
+    };
+    Presence answer = Presence::Absent;
     if (connection) {
-        GVariant* reply = g_dbus_connection_call_sync(
-            connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-            g_variant_new("(s)", name.c_str()), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE,
-            static_cast<gint>(timeout.count()), nullptr, &error);
-        if (reply) {
+        if (GVariant* owned = ask("NameHasOwner", g_variant_new("(s)", name.c_str()), "(b)")) {
             gboolean value = FALSE;
-            g_variant_get(reply, "(b)", &value);
-            owned = value;
-            g_variant_unref(reply);
+            g_variant_get(owned, "(b)", &value);
+            g_variant_unref(owned);
+            if (value) {
+                answer = Presence::Present;
+            } else if (orStartable) {
+                if (GVariant* names = ask("ListActivatableNames", nullptr, "(as)")) {
+                    GVariantIter* iter = nullptr;
+                    g_variant_get(names, "(as)", &iter);
+                    const gchar* each = nullptr;
+                    while (g_variant_iter_loop(iter, "&s", &each))
+                        if (name == each) answer = Presence::Present;
+                    g_variant_iter_free(iter);
+                    g_variant_unref(names);
+                }
+            }
         }
         g_dbus_connection_close_sync(connection, nullptr, nullptr);
         g_object_unref(connection);
     }
+    if (error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED)) answer = Presence::Unknown;
     g_clear_error(&error);
-    return owned;
+    return answer;
 }
 
 bool tcpListening(const std::string& host, const std::string& port, std::chrono::milliseconds timeout) {
@@ -66,6 +85,38 @@ bool tcpListening(const std::string& host, const std::string& port, std::chrono:
     }
     freeaddrinfo(found);
     return listening;
+}
+
+std::vector<Presence> askAtOnce(const std::vector<PresenceQuestion>& questions, std::chrono::milliseconds timeout) {
+    struct Answers {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::size_t open = 0;
+        std::vector<Presence> values;
+    } answers;
+    answers.open = questions.size();
+    answers.values.assign(questions.size(), Presence::Unknown);
+    std::vector<GCancellable*> cancels;
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < questions.size(); ++i) {
+        GCancellable* cancel = cancels.emplace_back(g_cancellable_new());
+        threads.emplace_back([&answers, &question = questions[i], i, cancel] {
+            const Presence answer = question(cancel);
+            std::lock_guard lock(answers.mutex);
+            if (!g_cancellable_is_cancelled(cancel)) answers.values[i] = answer;
+            --answers.open;
+            answers.done.notify_all();
+        });
+    }
+    {
+        std::unique_lock lock(answers.mutex);
+        answers.done.wait_for(lock, timeout, [&] { return answers.open == 0; });
+        for (GCancellable* cancel : cancels)
+            g_cancellable_cancel(cancel);  // under the lock: no answer lands after this
+    }
+    for (auto& t : threads) t.join();
+    for (GCancellable* cancel : cancels) g_object_unref(cancel);
+    return answers.values;
 }
 
 bool hasTelHandler() {

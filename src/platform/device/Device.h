@@ -50,6 +50,8 @@ struct Acceleration {
     double x = 0, y = 0, z = 0;  // g
 };
 
+enum class LocationPermission { NotDetermined, Granted, Denied };
+
 struct LocationFix {
     double latitude = 0, longitude = 0, altitude = 0;     // degrees, metres
     double horizontalAccuracy = 0, verticalAccuracy = 0;  // metres; negative means invalid
@@ -120,6 +122,12 @@ public:
     // on the attached queue. A refused permission delivers nothing.
     virtual void startLocationUpdates(const std::string& purpose, std::function<void(const LocationFix&)> onFix) = 0;
     virtual void stopLocationUpdates() = 0;
+    // Whether the person has answered the location prompt. A device that settles it by itself (the simulated
+    // phone, a browser, a desktop's own sources) says Granted. NotDetermined: the location manager shows the
+    // platform's prompt with the purpose, hands the answer to setLocationPermission (the device keeps it for
+    // later runs) and only then starts the updates.
+    virtual LocationPermission locationPermission() { return LocationPermission::Granted; }
+    virtual void setLocationPermission(bool granted) { (void)granted; }
 
     // Sound: plays decoded mono samples asynchronously; `name` is the resource it came from.
     virtual void playSound(const std::string& name, const std::vector<float>& samples, int sampleRate) = 0;

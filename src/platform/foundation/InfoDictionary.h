@@ -1,6 +1,7 @@
 #pragma once
 // The application's settings file, Info.json in the resources: one JSON object of string values
-// (the publisher's ad unit identifier lives here, under "AdUnitID").
+// (the publisher's ad unit identifier lives here, under "AdUnitID"; the name the system shows for the app,
+// under "CFBundleDisplayName").
 
 #include <optional>
 #include <string>

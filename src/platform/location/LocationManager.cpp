@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "platform/foundation/InfoDictionary.h"
+#include "platform/ui/AlertView.h"
+
 namespace location {
 
 struct LocationManager::Receiver {
@@ -23,9 +26,32 @@ LocationManager::LocationManager() : receiver_(std::make_shared<Receiver>(Receiv
 
 LocationManager::~LocationManager() { stopUpdatingLocation(); }
 
+// The platform's question, as it asks the first time an app wants the location: the app's name in the
+// title, the purpose as the message, refusing on the left.
+struct LocationManager::Prompt final : ui::AlertViewDelegate {
+    explicit Prompt(LocationManager* m) : manager(m) {}
+    LocationManager* manager;
+    void alertViewClickedButtonAtIndex(ui::AlertView&, int buttonIndex) override {
+        device::current().setLocationPermission(buttonIndex == 1);
+        auto keep = std::move(manager->prompt_);  // this goes when the call returns
+        if (manager->updating_) manager->startFeed();
+    }
+};
+
 void LocationManager::startUpdatingLocation() {
     if (updating_) return;
     updating_ = true;
+    if (device::current().locationPermission() != device::LocationPermission::NotDetermined) return startFeed();
+    if (prompt_) return;  // still on screen from an earlier start
+    prompt_ = std::make_shared<Prompt>(this);
+    const auto name = foundation::infoDictionaryValue("CFBundleDisplayName");
+    auto alert = std::make_shared<ui::AlertView>(
+        (name ? "\u201c" + *name + "\u201d" : std::string("This App")) + " Would Like to Use Your Current Location",
+        purpose_, prompt_, "Don\u2019t Allow", std::vector<std::string>{"OK"});
+    alert->show();
+}
+
+void LocationManager::startFeed() {
     feedOwner() = receiver_;
     device::current().startLocationUpdates(purpose_,
                                            [weak = std::weak_ptr<Receiver>(receiver_)](const device::LocationFix& fix) {

@@ -2,7 +2,9 @@
 // Location updates from the device, delivered to a delegate on the main run loop.
 //
 // startUpdatingLocation asks the user (showing the purpose text); a refused permission delivers nothing and
-// reports nothing. Each fix that passes the distance filter becomes location() and goes to the delegate with
+// reports nothing. When the device has no answer yet, the prompt is the platform's alert, shown once: the
+// answer goes to the device, which keeps it, and the updates start after it (a manager that goes first
+// leaves the question open). Each fix that passes the distance filter becomes location() and goes to the delegate with
 // the fix delivered before it. The delegate is not held. The device feed is shared: the manager started last
 // owns it, and stopping or destroying a manager only ends the feed it still owns.
 
@@ -53,6 +55,8 @@ public:
 
 private:
     struct Receiver;
+    struct Prompt;
+    void startFeed();
     void receive(const device::LocationFix& fix);
 
     double desiredAccuracy_ = kCLLocationAccuracyBest;
@@ -63,6 +67,8 @@ private:
     bool updating_ = false;
     // The device callback sees this only weakly, so a fix arriving after the manager is gone is dropped.
     std::shared_ptr<Receiver> receiver_;
+    // The permission prompt's delegate while it is on screen; the alert sees it only weakly.
+    std::shared_ptr<Prompt> prompt_;
 };
 
 }  // namespace location

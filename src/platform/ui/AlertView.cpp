@@ -9,6 +9,7 @@
 namespace ui {
 namespace {
 constexpr float kBoxWidth = 270, kPadding = 16, kTitleHeight = 24, kButtonHeight = 44;
+constexpr float kTextWidth = kBoxWidth - 2 * kPadding;
 
 std::shared_ptr<graphics::Font> titleFont() { return graphics::Font::boldSystemFont(17); }
 std::shared_ptr<graphics::Font> messageFont() { return graphics::Font::systemFont(13); }
@@ -42,13 +43,22 @@ bool AlertView::tapButton(const std::string& title) {
     return true;
 }
 
+bool AlertView::wraps(const graphics::Font& font, const std::string& text) {
+    return font.sizeOfText(text).width > kTextWidth;
+}
+
+float AlertView::titleHeight() const {
+    if (!wraps(*titleFont(), title_)) return kTitleHeight;
+    return std::max(kTitleHeight, titleFont()->sizeOfText(title_, kTextWidth).height);
+}
+
 float AlertView::messageHeight() const {
     if (message_.empty()) return 0;
-    return messageFont()->sizeOfText(message_).height;
+    return messageFont()->sizeOfText(message_, wraps(*messageFont(), message_) ? kTextWidth : 0).height;
 }
 
 graphics::Rect AlertView::boxFrame() const {
-    const float h = kPadding + kTitleHeight + 6 + messageHeight() + kPadding + kButtonHeight;
+    const float h = kPadding + titleHeight() + 6 + messageHeight() + kPadding + kButtonHeight;
     const auto b = bounds();
     return {(b.width() - kBoxWidth) / 2, (b.height() - h) / 2, kBoxWidth, h};
 }
@@ -74,13 +84,13 @@ void AlertView::drawContent(graphics::Context& context) {
     context.setFillColor(graphics::Color{0.97, 0.97, 0.97, 0.98});
     context.fillPath();
     const graphics::Color ink{0.1, 0.1, 0.1, 1};
-    titleFont()->drawText(context, title_,
-                          {box.minX() + kPadding, box.minY() + kPadding, box.width() - 2 * kPadding, kTitleHeight}, ink,
-                          1);
-    messageFont()->drawText(
-        context, message_,
-        {box.minX() + kPadding, box.minY() + kPadding + kTitleHeight + 6, box.width() - 2 * kPadding, messageHeight()},
-        ink, 1);
+    // A title or message wider than the box is set in lines; one that fits keeps its single line.
+    const float titleH = titleHeight();
+    titleFont()->drawText(context, title_, {box.minX() + kPadding, box.minY() + kPadding, kTextWidth, titleH}, ink, 1,
+                          true, wraps(*titleFont(), title_));
+    messageFont()->drawText(context, message_,
+                            {box.minX() + kPadding, box.minY() + kPadding + titleH + 6, kTextWidth, messageHeight()},
+                            ink, 1, true, wraps(*messageFont(), message_));
     context.fillRect({box.minX(), box.maxY() - kButtonHeight, box.width(), 0.5f}, graphics::Color{0.7, 0.7, 0.7, 1});
     const graphics::Color tint{0.0, 0.48, 1.0, 1};
     for (int i = 0; i < static_cast<int>(buttons_.size()); ++i) {

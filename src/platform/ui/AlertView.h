@@ -8,6 +8,10 @@
 
 #include "platform/ui/View.h"
 
+namespace graphics {
+class Font;
+}
+
 namespace ui {
 
 class AlertView;
@@ -42,6 +46,8 @@ public:
     void drawContent(graphics::Context& context) override;
 
 private:
+    static bool wraps(const graphics::Font& font, const std::string& text);
+    float titleHeight() const;
     float messageHeight() const;
 
     std::string title_, message_;

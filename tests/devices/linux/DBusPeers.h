@@ -2,6 +2,11 @@
 // A private D-Bus daemon per test (a config of our own, a socket in the test's scratch folder) and
 // python-dbusmock services on it, standing in for feedbackd and ModemManager.
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <string>
 
 #include "devices/linux/Peers.h"
@@ -45,6 +50,28 @@ public:
 private:
     std::string address_;
     std::unique_ptr<Process> daemon_;
+};
+
+// A unix socket that takes connections and never says a word: a bus whose daemon hangs.
+class SilentBus {
+public:
+    explicit SilentBus(const ScratchFolder& dir) : fd_(::socket(AF_UNIX, SOCK_STREAM, 0)) {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const auto path = (dir / "silent-bus").string();
+        std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::listen(fd_, 64);
+        address_ = "unix:path=" + path;
+    }
+    ~SilentBus() { ::close(fd_); }
+    SilentBus(const SilentBus&) = delete;
+    SilentBus& operator=(const SilentBus&) = delete;
+    const std::string& address() const { return address_; }
+
+private:
+    int fd_;
+    std::string address_;
 };
 
 inline bool haveDBusMock() {

@@ -2,12 +2,17 @@
 // with a python-dbusmock stand-in: answers, errors, silence and absence.
 #include <gtest/gtest.h>
 
+#include <gio/gio.h>
+
 #include <future>
+#include <thread>
 
 #include "devices/linux/DBusPeers.h"
 #include "devices/linux/Feedback.h"
 #include "devices/linux/ModemManager.h"
+#include "devices/linux/PhoneServices.h"
 #include "devices/linux/Presence.h"
+#include "devices/sim/SimDevice.h"
 
 namespace {
 
@@ -198,10 +203,59 @@ TEST_F(DBusServices, StartUpPresenceOfServices) {
     peers::MockService feedbackd(dir, session, "feedbackd", "{}", false);
     ASSERT_TRUE(session.waitForName("org.sigxcpu.Feedback"));
     using linuxphone::Bus;
-    EXPECT_TRUE(linuxphone::busNameHasOwner(Bus::Session, session.address(), "org.sigxcpu.Feedback", 1000ms));
-    EXPECT_FALSE(linuxphone::busNameHasOwner(Bus::Session, session.address(), "org.freedesktop.ModemManager1", 1000ms));
-    EXPECT_FALSE(linuxphone::busNameHasOwner(Bus::System, "unix:path=" + (dir / "no-bus").string(),
-                                             "org.freedesktop.ModemManager1", 1000ms));
+    using linuxphone::Presence;
+    auto presence = [](Bus bus, const std::string& address, const char* name) {
+        return linuxphone::busNamePresence(bus, address, name, false, nullptr);
+    };
+    EXPECT_EQ(presence(Bus::Session, session.address(), "org.sigxcpu.Feedback"), Presence::Present);
+    EXPECT_EQ(presence(Bus::Session, session.address(), "org.freedesktop.ModemManager1"), Presence::Absent);
+    EXPECT_EQ(presence(Bus::System, "unix:path=" + (dir / "no-bus").string(), "org.freedesktop.ModemManager1"),
+              Presence::Absent);
+}
+
+// A bus that takes the connection and then never answers: the start-up survey still ends within its limit,
+// calls that bus's services Unknown, and they are made anyway, to find out for themselves.
+TEST_F(DBusServices, ABusThatNeverAnswersHoldsUpTheStartByTheLimitOnly) {
+    peers::SilentBus silent(dir);
+    peers::PrivateBus session(dir, "session");
+    peers::MockService feedbackd(dir, session, "feedbackd", "{}", false);
+    ASSERT_TRUE(session.waitForName("org.sigxcpu.Feedback"));
+    using linuxphone::Presence;
+    const linuxphone::PhoneServiceOptions options{session.address(), silent.address(), false};
+    const auto started = std::chrono::steady_clock::now();
+    const auto survey = linuxphone::surveyPhone(options, false, 200ms);
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_LT(waited, 2s) << "the survey waits for the silent bus beyond its limit";
+    EXPECT_EQ(survey.feedbackd, Presence::Present);
+    EXPECT_EQ(survey.modemManager, Presence::Unknown);
+    EXPECT_EQ(survey.localGpsd, Presence::Absent);
+
+    std::vector<std::string> startup;
+    auto phone = linuxphone::makePhoneDevice(std::make_shared<sim::SimDevice>(), options, survey,
+                                             [&](const std::string& line) { startup.push_back(line); });
+    ASSERT_EQ(startup.size(), 1u);
+    EXPECT_NE(startup[0].find("did not answer"), std::string::npos) << startup[0];
+    EXPECT_FALSE(phone->canSendText());
+}
+
+TEST(Presence, QuestionsAreAskedAtOnceAndTheSlowOnesCancelled) {
+    using linuxphone::Presence;
+    // Each question waits for its cancellation or its own time, whichever comes first.
+    auto waiting = [](std::chrono::milliseconds own, Presence answer) {
+        return [own, answer](GCancellable* cancel) {
+            const auto until = std::chrono::steady_clock::now() + own;
+            while (std::chrono::steady_clock::now() < until) {
+                if (g_cancellable_is_cancelled(cancel)) return Presence::Absent;  // overruled: Unknown
+                std::this_thread::sleep_for(1ms);
+            }
+            return answer;
+        };
+    };
+    const auto answers = linuxphone::askAtOnce({waiting(0ms, Presence::Present), waiting(20ms, Presence::Absent),
+                                                waiting(20ms, Presence::Present), waiting(60s, Presence::Present)},
+                                               1000ms);
+    EXPECT_EQ(answers,
+              (std::vector<Presence>{Presence::Present, Presence::Absent, Presence::Present, Presence::Unknown}));
 }
 
 TEST(Presence, TcpListening) {

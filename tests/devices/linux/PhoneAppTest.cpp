@@ -1,11 +1,13 @@
 // The app on the simulated phone with phone services in front of it: the IIO accelerometer feeding the
-// sway filter, and a failed walk's text message going out through a ModemManager stand-in.
+// sway filter, the location prompt, and a failed walk's text message going out through a ModemManager
+// stand-in.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <thread>
 
 #include "devices/linux/DBusPeers.h"
+#include "devices/linux/LocationPermission.h"
 #include "devices/linux/PhoneDevice.h"
 #include "devices/linux/PhoneSensors.h"
 #include "support/AppHarness.h"
@@ -39,6 +41,52 @@ TEST(PhoneApp, IioReadingsDriveTheSwayFilter) {
     EXPECT_FLOAT_EQ(vc.valueX, 0.18f);
     app.runUntil(2.0);
     EXPECT_NEAR(vc.valueX, 0.5, 1e-3);
+}
+
+// A phone whose fixes come from its own positioning: the platform's prompt asks first, with the purpose, and
+// no fix reaches the app before the answer; the answer is kept, and a launch that knows it asks no more.
+TEST(PhoneApp, TheLocationPromptAsksOnceAndItsAnswerHoldsFixesBackOrLetsThemThrough) {
+    using device::LocationPermission;
+    struct Case {
+        const char* button;
+        LocationPermission answer;
+    };
+    for (const Case c :
+         {Case{"OK", LocationPermission::Granted}, Case{"Don\u2019t Allow", LocationPermission::Denied}}) {
+        SCOPED_TRACE(c.button);
+        auto launch = [](LocationPermission known) {
+            testing_support::AppOptions options;
+            options.wrapDevice = [known](std::shared_ptr<sim::SimDevice> simulated) {
+                linuxphone::PhoneDevice::Services services;
+                services.ownLocation = true;
+                services.permission = known;
+                return std::make_shared<linuxphone::PhoneDevice>(simulated, std::move(services));
+            };
+            return std::make_unique<AppHarness>(options);
+        };
+        auto app = launch(LocationPermission::NotDetermined);
+        app->addFix(0.5, 0, 1.0);
+        app->runUntil(1.0);
+        auto prompt = app->journal().last("alert");
+        ASSERT_TRUE(prompt);
+        EXPECT_EQ(prompt->field("title"), "\u201cTrelvo\u201d Would Like to Use Your Current Location");
+        EXPECT_EQ(prompt->field("message"), "For best results please use this app outdoors.");
+        EXPECT_FALSE(app->screen().locationManager->location()) << "a fix before the answer";
+        app->user().closeAlert(c.button);
+        app->addFix(1.5, 1, 1.0);
+        app->runUntil(2.0);
+        EXPECT_EQ(app->screen().locationManager->location() != nullptr, c.answer == LocationPermission::Granted);
+        EXPECT_EQ(linuxphone::storedLocationPermission(app->device().storageFolder()), c.answer);
+        EXPECT_EQ(app->entries("alert", "title", prompt->field("title")).size(), 1u);
+        app.reset();
+
+        // The next launch, with the answer kept: no prompt, and the fixes follow the answer from the start.
+        app = launch(c.answer);
+        app->addFix(0.5, 0, 1.0);
+        app->runUntil(1.0);
+        EXPECT_FALSE(app->journal().last("alert"));
+        EXPECT_EQ(app->screen().locationManager->location() != nullptr, c.answer == LocationPermission::Granted);
+    }
 }
 
 struct SmsCase {
