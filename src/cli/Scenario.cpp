@@ -1,10 +1,10 @@
 #include "cli/Scenario.h"
 
-#include <GeographicLib/Geodesic.hpp>
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <tuple>
 
 #include "cli/SampleCsv.h"
 #include "platform/foundation/Bundle.h"
@@ -137,28 +137,19 @@ MotionSegment motionSegment(const JsonValue& segment, device::Nanos previousEnd,
     return out;
 }
 
-void walkFixes(const JsonValue& segment, const JsonValue& walk, device::Nanos from, device::Nanos to,
-               std::vector<TimedFix>& fixes) {
+LocationSegment walkFixes(const JsonValue& segment, const JsonValue& walk, device::Nanos from, device::Nanos to) {
     walk.onlyKeys({"start", "bearing", "speed", "every", "horizontalAccuracy", "verticalAccuracy"});
-    const auto [lat0, lon0] = latLon(required(walk, "start"));
-    const double bearing = inRange(required(walk, "bearing"), ranges::kBearing);
-    const double speed = inRange(required(walk, "speed"), ranges::kWalkSpeed);
+    WalkFixes w;
+    std::tie(w.latitude, w.longitude) = latLon(required(walk, "start"));
+    w.bearing = inRange(required(walk, "bearing"), ranges::kBearing);
+    w.speed = inRange(required(walk, "speed"), ranges::kWalkSpeed);
     const auto step = interval(segment, walk);
-    const double h = numberOr(walk, "horizontalAccuracy", 5, ranges::kAccuracy),
-                 v = numberOr(walk, "verticalAccuracy", 5, ranges::kAccuracy);
-    const auto& earth = GeographicLib::Geodesic::WGS84();
-    for (auto t = from; t < to; t += step) {
-        device::LocationFix fix;
-        earth.Direct(lat0, lon0, bearing, speed * device::toSeconds(t - from), fix.latitude, fix.longitude);
-        fix.horizontalAccuracy = h;
-        fix.verticalAccuracy = v;
-        fix.speed = speed;
-        fixes.push_back({t, fix});
-    }
+    w.horizontalAccuracy = numberOr(walk, "horizontalAccuracy", 5, ranges::kAccuracy);
+    w.verticalAccuracy = numberOr(walk, "verticalAccuracy", 5, ranges::kAccuracy);
+    return {from, to, step, w};
 }
 
-void stillFixes(const JsonValue& segment, const JsonValue& still, device::Nanos from, device::Nanos to,
-                std::vector<TimedFix>& fixes) {
+LocationSegment stillFixes(const JsonValue& segment, const JsonValue& still, device::Nanos from, device::Nanos to) {
     still.onlyKeys({"at", "every", "horizontalAccuracy", "verticalAccuracy", "speed"});
     const auto [lat, lon] = latLon(required(still, "at"));
     const auto step = interval(segment, still);
@@ -168,10 +159,12 @@ void stillFixes(const JsonValue& segment, const JsonValue& still, device::Nanos 
     fix.horizontalAccuracy = numberOr(still, "horizontalAccuracy", 5, ranges::kAccuracy);
     fix.verticalAccuracy = numberOr(still, "verticalAccuracy", 5, ranges::kAccuracy);
     fix.speed = numberOr(still, "speed", 0, ranges::kFixSpeed);
-    for (auto t = from; t < to; t += step) fixes.push_back({t, fix});
+    return {from, to, step, StillFixes{fix}};
 }
 
-void givenFixes(const JsonValue& list, device::Nanos from, device::Nanos to, std::vector<TimedFix>& fixes) {
+LocationSegment givenFixes(const JsonValue& list, device::Nanos from, device::Nanos to) {
+    GivenFixes given;
+    auto& fixes = given.fixes;
     bool first = true;
     for (auto row : list.elements()) {
         row.expectArray();
@@ -192,20 +185,18 @@ void givenFixes(const JsonValue& list, device::Nanos from, device::Nanos to, std
         fix.speed = inRange(field[5], ranges::kFixSpeed);
         fixes.push_back({at, fix});
     }
+    return {from, to, device::kSecond, std::move(given)};
 }
 
-void locationSegment(const JsonValue& segment, device::Nanos previousEnd, std::vector<TimedFix>& fixes) {
+LocationSegment locationSegment(const JsonValue& segment, device::Nanos previousEnd) {
     segment.onlyKeys({"from", "to", "walk", "still", "fixes"});
     const auto [from, to] = span(segment, previousEnd);
     int kinds = 0;
     for (const char* k : {"walk", "still", "fixes"}) kinds += segment.has(k);
     if (kinds != 1) segment.fail("needs exactly one of \"walk\", \"still\" or \"fixes\"");
-    if (auto walk = segment.find("walk"))
-        walkFixes(segment, *walk, from, to, fixes);
-    else if (auto still = segment.find("still"))
-        stillFixes(segment, *still, from, to, fixes);
-    else
-        givenFixes(required(segment, "fixes"), from, to, fixes);
+    if (auto walk = segment.find("walk")) return walkFixes(segment, *walk, from, to);
+    if (auto still = segment.find("still")) return stillFixes(segment, *still, from, to);
+    return givenFixes(required(segment, "fixes"), from, to);
 }
 
 struct ActionKind {
@@ -346,11 +337,10 @@ Scenario readScenario(const foundation::JsonDocument& document, const std::files
         s.accelerometer = MotionTrack(std::move(segments));
     }
     if (auto list = root.find("location")) {
-        device::Nanos end = 0;
-        for (auto segment : list->elements()) {
-            locationSegment(segment, end, s.fixes);
-            end = time(required(segment, "to"));
-        }
+        std::vector<LocationSegment> segments;
+        for (auto segment : list->elements())
+            segments.push_back(locationSegment(segment, segments.empty() ? 0 : segments.back().to));
+        s.location = LocationTrack(std::move(segments));
     }
     if (auto list = root.find("actions")) {
         std::size_t i = 0;

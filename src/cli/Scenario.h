@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -58,6 +59,53 @@ struct TimedFix {
     device::LocationFix fix;
 };
 
+// A walk in a straight line from a start at a constant speed, along a bearing in degrees.
+struct WalkFixes {
+    double latitude = 0, longitude = 0, bearing = 0, speed = 0;
+    double horizontalAccuracy = 5, verticalAccuracy = 5;
+};
+// A phone held at one place.
+struct StillFixes {
+    device::LocationFix fix;
+};
+// Given fixes, in time order.
+struct GivenFixes {
+    std::vector<TimedFix> fixes;
+};
+
+// Walk and still segments give a fix at from, from + every, ... before `to`.
+struct LocationSegment {
+    device::Nanos from = 0, to = 0, every = device::kSecond;
+    std::variant<WalkFixes, StillFixes, GivenFixes> fixes;
+};
+
+// The location fixes of the whole run, made one at a time as a run reaches them: a day's walk holds no
+// more than its segments.
+class LocationTrack {
+public:
+    explicit LocationTrack(std::vector<LocationSegment> segments = {}) : segments_(std::move(segments)) {}
+
+    // Steps through the fixes in time order; the track must outlive it.
+    class Cursor {
+    public:
+        explicit Cursor(const LocationTrack& track) : track_(&track) {}
+        // The next fix, or nothing once the track is done.
+        std::optional<TimedFix> next();
+
+    private:
+        const LocationTrack* track_;
+        std::size_t segment_ = 0;
+        std::int64_t index_ = 0;  // within the segment
+    };
+    Cursor cursor() const { return Cursor(*this); }
+    // Every fix at once.
+    std::vector<TimedFix> all() const;
+    const std::vector<LocationSegment>& segments() const { return segments_; }
+
+private:
+    std::vector<LocationSegment> segments_;  // in time order, not overlapping
+};
+
 struct Action {
     enum class Kind { Tap, Touch, Type, Key, Paste, Pick, CancelPicker, Alert, Composer, Rotate, Screenshot };
     Kind kind = Kind::Tap;
@@ -78,7 +126,7 @@ struct Scenario {
     std::map<std::string, std::string> defaults;  // stored before launch
     std::vector<device::Person> addressBook;
     MotionTrack accelerometer;
-    std::vector<TimedFix> fixes;  // in time order
+    LocationTrack location;
     std::vector<Action> actions;  // in time order
 
     // "file:line:column: actions[3] ("tap": "startBtn") at 3.000 s: message" for an action that

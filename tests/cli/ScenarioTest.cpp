@@ -50,15 +50,16 @@ TEST(ScenarioTest, ReadsEveryPartOfAFullScenario) {
     EXPECT_EQ(s.addressBook[0].phones, (std::vector<std::string>{"+1 555", "2"}));
 
     // Still: fixes at 0 and 1 s; walk: 2, 2.5, ... 4.5 s (the segment's end is not included); one given fix.
-    ASSERT_EQ(s.fixes.size(), 2u + 6u + 1u);
-    EXPECT_EQ(s.fixes[1].at, fromSeconds(1));
-    EXPECT_EQ(s.fixes[1].fix.horizontalAccuracy, 80);
-    EXPECT_EQ(s.fixes[1].fix.verticalAccuracy, 5);  // the default
-    EXPECT_EQ(s.fixes[1].fix.speed, -1);
-    EXPECT_EQ(s.fixes[7].at, fromSeconds(4.5));
-    EXPECT_EQ(s.fixes[8].at, fromSeconds(6.5));
-    EXPECT_EQ(s.fixes[8].fix.verticalAccuracy, 4);
-    EXPECT_EQ(s.fixes[8].fix.speed, 1.25);
+    const auto fixes = s.location.all();
+    ASSERT_EQ(fixes.size(), 2u + 6u + 1u);
+    EXPECT_EQ(fixes[1].at, fromSeconds(1));
+    EXPECT_EQ(fixes[1].fix.horizontalAccuracy, 80);
+    EXPECT_EQ(fixes[1].fix.verticalAccuracy, 5);  // the default
+    EXPECT_EQ(fixes[1].fix.speed, -1);
+    EXPECT_EQ(fixes[7].at, fromSeconds(4.5));
+    EXPECT_EQ(fixes[8].at, fromSeconds(6.5));
+    EXPECT_EQ(fixes[8].fix.verticalAccuracy, 4);
+    EXPECT_EQ(fixes[8].fix.speed, 1.25);
 
     ASSERT_EQ(s.actions.size(), 10u);
     const Action::Kind kinds[] = {Action::Kind::Tap,       Action::Kind::Type,     Action::Kind::Key,
@@ -79,18 +80,19 @@ TEST(ScenarioTest, AWalkAdvancesAlongItsBearingAtItsSpeedOnTheEllipsoid) {
         {"from": 0, "to": 10, "walk": {"start": [60.0, 10.0], "bearing": 45, "speed": 1.4, "every": 2,
                                       "horizontalAccuracy": 7, "verticalAccuracy": 9}}]})",
                                       "s.json");
-    ASSERT_EQ(s.fixes.size(), 5u);
+    const auto fixes = s.location.all();
+    ASSERT_EQ(fixes.size(), 5u);
     const auto& earth = GeographicLib::Geodesic::WGS84();
-    for (std::size_t i = 0; i < s.fixes.size(); ++i) {
+    for (std::size_t i = 0; i < fixes.size(); ++i) {
         double metres = 0, azimuth1 = 0, azimuth2 = 0;
-        earth.Inverse(60.0, 10.0, s.fixes[i].fix.latitude, s.fixes[i].fix.longitude, metres, azimuth1, azimuth2);
+        earth.Inverse(60.0, 10.0, fixes[i].fix.latitude, fixes[i].fix.longitude, metres, azimuth1, azimuth2);
         EXPECT_NEAR(metres, 1.4 * 2.0 * static_cast<double>(i), 1e-6) << i;
         if (i > 0) {
             EXPECT_NEAR(azimuth1, 45, 1e-6);
         }
-        EXPECT_EQ(s.fixes[i].fix.speed, 1.4);
-        EXPECT_EQ(s.fixes[i].fix.horizontalAccuracy, 7);
-        EXPECT_EQ(s.fixes[i].fix.verticalAccuracy, 9);
+        EXPECT_EQ(fixes[i].fix.speed, 1.4);
+        EXPECT_EQ(fixes[i].fix.horizontalAccuracy, 7);
+        EXPECT_EQ(fixes[i].fix.verticalAccuracy, 9);
     }
 }
 

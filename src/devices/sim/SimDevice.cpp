@@ -67,6 +67,31 @@ void SimDevice::deliver(device::Nanos at, const device::LocationFix& fix) {
     });
 }
 
+void SimDevice::setLocationFixes(FixSource source) {
+    fixSource_ = std::move(source);
+    streamPlace_ = 0;
+    if (onFix_) streamFixes();
+}
+
+void SimDevice::streamFixes() {
+    if (!fixSource_ || streamPlace_) return;
+    if (!queue_) throw std::logic_error("location fixes need a run loop attached to the device");
+    // Where the whole list would have been delivered at once.
+    streamPlace_ = queue_->reservePlace();
+    deliverNextStreamed();
+}
+
+void SimDevice::deliverNextStreamed() {
+    auto next = fixSource_();
+    if (!next) return;
+    auto stamped = next->second;
+    stamped.timestamp = std::max(next->first, now());
+    queue_->deliverAt(stamped.timestamp, streamPlace_, [this, stamped] {
+        if (onFix_) onFix_(stamped);
+        deliverNextStreamed();
+    });
+}
+
 void SimDevice::startLocationUpdates(const std::string& purpose,
                                      std::function<void(const device::LocationFix&)> onFix) {
     journal_.add({now(), "locationPrompt", {{"purpose", purpose}}});
@@ -75,6 +100,7 @@ void SimDevice::startLocationUpdates(const std::string& purpose,
     auto pending = std::move(pendingFixes_);
     pendingFixes_.clear();
     for (auto& [at, fix] : pending) deliver(at, fix);
+    streamFixes();
 }
 
 void SimDevice::stopLocationUpdates() { onFix_ = nullptr; }

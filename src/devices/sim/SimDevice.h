@@ -61,6 +61,11 @@ public:
     void setAcceleration(device::Acceleration constant);
     // A fix delivered at time `at` once location updates run (fixes due earlier arrive when they start).
     void addLocationFix(device::Nanos at, const device::LocationFix& fix);
+    // Fixes in time order, one a call, nothing once done: each is made when the one before is delivered, so
+    // a long walk holds one at a time. They are delivered as addLocationFix delivers them (those due before
+    // location updates start arrive when they start), after the fixes added that way.
+    using FixSource = std::function<std::optional<std::pair<device::Nanos, device::LocationFix>>()>;
+    void setLocationFixes(FixSource source);
     bool locationUpdatesRunning() const { return static_cast<bool>(onFix_); }
 
     void setCamera(std::shared_ptr<device::Camera> camera) { camera_ = std::move(camera); }
@@ -100,6 +105,8 @@ public:
 
 private:
     void deliver(device::Nanos at, const device::LocationFix& fix);
+    void streamFixes();
+    void deliverNextStreamed();
     // The run loop's time; the last known once the loop is gone.
     device::Nanos now() const;
 
@@ -111,6 +118,8 @@ private:
     std::vector<std::uint32_t> lastFrame_;
     std::function<device::Acceleration(device::Nanos)> acceleration_;
     std::multimap<device::Nanos, device::LocationFix> pendingFixes_;
+    FixSource fixSource_;
+    std::uint64_t streamPlace_ = 0;  // the streamed fixes' place among events due together
     std::function<void(const device::LocationFix&)> onFix_;
     std::shared_ptr<device::Camera> camera_;
     std::vector<device::Person> addressBook_;

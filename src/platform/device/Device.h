@@ -27,6 +27,11 @@ public:
     virtual Nanos now() const = 0;
     // Runs `event` on the main thread at `at` (or at once if that has passed). Thread-safe.
     virtual void deliverAt(Nanos at, std::function<void()> event) = 0;
+    // A place in the order of the events due at one instant, taken now. An event delivered later at that
+    // place runs, among the events due at its time, where one delivered now would: a stream of events made
+    // one at a time (each when the one before runs) keeps the order it had if all were delivered at once.
+    virtual std::uint64_t reservePlace() = 0;
+    virtual void deliverAt(Nanos at, std::uint64_t place, std::function<void()> event) = 0;
     // Hands what the person did to the application, in order, on the main thread. Thread-safe; wakes the loop.
     virtual void deliverInput(InputEvent event) = 0;
 };

@@ -30,11 +30,14 @@ RunLoop& RunLoop::main() {  // NOLINT(bugprone-exception-escape): not the progra
 
 bool RunLoop::hasMain() { return mainLoop != nullptr; }
 
-RunLoop::EventId RunLoop::schedule(Nanos at, std::function<void()> event) {
+RunLoop::EventId RunLoop::schedule(Nanos at, std::function<void()> event) { return schedule(at, 0, std::move(event)); }
+
+RunLoop::EventId RunLoop::schedule(Nanos at, EventId place, std::function<void()> event) {
     std::lock_guard lock(mutex_);
     const EventId id = nextId_.fetch_add(1);
-    order_.insert({at, id});
-    events_.emplace(id, Pending{at, std::move(event)});
+    const Key key{at, place ? place : id, id};
+    order_.insert(key);
+    events_.emplace(id, Pending{key, std::move(event)});
     return id;
 }
 
@@ -43,13 +46,18 @@ void RunLoop::cancel(EventId id) {
     std::lock_guard lock(mutex_);
     auto it = events_.find(id);
     if (it == events_.end()) return;
-    order_.erase({it->second.at, id});
+    order_.erase(it->second.key);
     dropped = std::move(it->second.fn);
     events_.erase(it);
 }
 
 void RunLoop::deliverAt(Nanos at, std::function<void()> event) {
     schedule(at, std::move(event));
+    clock_->wake();
+}
+
+void RunLoop::deliverAt(Nanos at, std::uint64_t place, std::function<void()> event) {
+    schedule(at, place, std::move(event));
     clock_->wake();
 }
 

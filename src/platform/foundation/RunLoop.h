@@ -43,9 +43,13 @@ public:
 
     // Schedules `event` at time `at` (never earlier than now). The id serves cancel().
     EventId schedule(Nanos at, std::function<void()> event);
+    // The same at a place taken by reservePlace(), among the events due at `at`.
+    EventId schedule(Nanos at, EventId place, std::function<void()> event);
     void cancel(EventId id);
 
     void deliverAt(Nanos at, std::function<void()> event) override;
+    std::uint64_t reservePlace() override { return nextId_.fetch_add(1); }
+    void deliverAt(Nanos at, std::uint64_t place, std::function<void()> event) override;
     void deliverInput(device::InputEvent event) override;
     // Who receives the device's input (the application); input that comes while nobody does is dropped.
     void setInputHandler(std::function<void(const device::InputEvent&)> handler) { inputHandler_ = std::move(handler); }
@@ -74,10 +78,14 @@ public:
     void shutdown();
 
 private:
+    // Due time, then the place among events due together (the id, unless a place was reserved).
     struct Key {
         Nanos at;
-        EventId id;
-        bool operator<(const Key& o) const { return at != o.at ? at < o.at : id < o.id; }
+        EventId place, id;
+        bool operator<(const Key& o) const {
+            if (at != o.at) return at < o.at;
+            return place != o.place ? place < o.place : id < o.id;
+        }
     };
     bool runNext(Nanos limit);
     void runDue();
@@ -87,7 +95,7 @@ private:
     mutable std::mutex mutex_;
     std::set<Key> order_;
     struct Pending {
-        Nanos at;
+        Key key;
         std::function<void()> fn;
     };
     std::unordered_map<EventId, Pending> events_;

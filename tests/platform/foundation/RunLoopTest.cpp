@@ -28,6 +28,20 @@ TEST(RunLoop, EventsAtTheSameInstantRunInSchedulingOrder) {
     EXPECT_EQ(phone.now(), fromSeconds(2));
 }
 
+// A stream schedules each event when the one before runs, yet keeps the place it took at the start.
+TEST(RunLoop, AnEventAtAReservedPlaceRunsWhereOneScheduledAtTheReservationWould) {
+    testing_support::SimPhone phone;
+    auto& loop = phone.loop();
+    std::vector<std::string> order;
+    loop.schedule(fromSeconds(1), [&] { order.push_back("before"); });
+    const auto place = loop.reservePlace();
+    loop.schedule(fromSeconds(1), [&] { order.push_back("after"); });
+    loop.schedule(fromSeconds(0.5),
+                  [&] { loop.schedule(fromSeconds(1), place, [&] { order.push_back("at the place"); }); });
+    phone.runUntil(2);
+    EXPECT_EQ(order, (std::vector<std::string>{"before", "at the place", "after"}));
+}
+
 TEST(Timer, FiresOnAnExactGridWithoutDrift) {
     testing_support::SimPhone phone;
     phone.runUntil(0.013);  // an arbitrary start
