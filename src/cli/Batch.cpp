@@ -23,6 +23,7 @@
 #include "cli/Interruption.h"
 #include "cli/PendingFile.h"
 #include "cli/Scenario.h"
+#include "cli/TerminalProgress.h"
 
 extern char** environ;
 
@@ -191,10 +192,7 @@ void drawBar(const std::vector<Run>& runs, std::string& shown) {
         done += r.finished;
     }
     const double fraction = total / static_cast<double>(runs.size());
-    constexpr int kWidth = 30;
-    const int filled = static_cast<int>(std::lround(fraction * kWidth));
-    std::string bar = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
-                      std::string(static_cast<std::size_t>(kWidth - filled), '.') + "] ";
+    std::string bar = "\r" + progressBar(fraction) + " ";
     bar += std::to_string(done) + "/" + std::to_string(runs.size()) + " scenarios  " +
            std::to_string(static_cast<int>(fraction * 100)) + "%";
     if (bar == shown) return;

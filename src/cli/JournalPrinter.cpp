@@ -4,10 +4,18 @@ namespace cli {
 
 void JournalPrinter::printUpTo(std::size_t end) {
     const auto& entries = journal_.entries();
-    if (end <= printed_) return;
-    for (; printed_ < end; ++printed_)
-        out_ << (json_ ? sim::formatJson(entries[printed_]) : sim::formatText(entries[printed_])) << '\n';
+    if (end <= done_) return;
+    if (hooks_.beforePrinting) hooks_.beforePrinting();
+    for (; done_ < end; ++done_) {
+        const auto& entry = entries[done_];
+        out_ << (json_ ? sim::formatJson(entry) : sim::formatText(entry)) << '\n';
+        if (hooks_.printed) hooks_.printed(entry);
+    }
     out_.flush();
+    if (forget_) {
+        journal_.forget(done_);
+        done_ = 0;
+    }
 }
 
 void JournalPrinter::entryAdded() {

@@ -22,6 +22,7 @@
 #include "cli/JournalPrinter.h"
 #include "cli/PendingFile.h"
 #include "cli/Report.h"
+#include "cli/TerminalProgress.h"
 #include "cli/Trace.h"
 #include "devices/sim/SimCamera.h"
 #include "devices/sim/SimDevice.h"
@@ -209,7 +210,18 @@ RunSummary runScenario(const Scenario& scenario, const RunOptions& options, std:
     auto& device = phone.device();
     auto& loop = phone.loop();
 
-    JournalPrinter printer(device.journal(), journalOut, options.json);
+    std::optional<TraceRecorder> trace;
+    if (!options.report.empty())
+        trace.emplace(scenario.file.filename().string(), scenario.description, device::toSeconds(scenario.duration));
+    // A terminal shows how far a long run has come, unless a batch reads the progress; the bar steps aside
+    // for journal lines that go to the same terminal.
+    std::optional<TerminalProgress> terminal;
+    if (options.progressFd < 0) terminal.emplace(STDERR_FILENO, device::toSeconds(scenario.duration));
+    JournalPrinter::Hooks hooks;
+    if (terminal && ::isatty(STDOUT_FILENO) == 1) hooks.beforePrinting = [&terminal] { terminal->hide(); };
+    if (trace) hooks.printed = [&trace](const sim::Entry& entry) { trace->journaled(entry); };
+    // Lines are written as they happen and then forgotten: a long run keeps only what the report needs.
+    JournalPrinter printer(device.journal(), journalOut, options.json, true, std::move(hooks));
     device.journal().setListener([&printer](const sim::Entry&) { printer.entryAdded(); });
 
     if (!scenario.defaults.empty()) {
@@ -221,7 +233,11 @@ RunSummary runScenario(const Scenario& scenario, const RunOptions& options, std:
     if (scenario.camera) device.setCamera(std::make_shared<sim::SimCamera>());
     device.setAddressBook(scenario.addressBook);
     device.setAcceleration([&track = scenario.accelerometer](Nanos t) { return track.at(t); });
-    for (auto& timed : scenario.fixes) device.addLocationFix(timed.at, timed.fix);
+    device.setLocationFixes(
+        [fixes = scenario.location.cursor()]() mutable -> std::optional<std::pair<Nanos, device::LocationFix>> {
+            if (auto next = fixes.next()) return std::pair{next->at, next->fix};
+            return std::nullopt;
+        });
 
     auto& application = ui::Application::sharedApplication();
     application.launch(std::make_shared<app::AppDelegate>());
@@ -233,9 +249,6 @@ RunSummary runScenario(const Scenario& scenario, const RunOptions& options, std:
 
     std::optional<AnimationRecorder> animation;
     if (!options.animation.empty()) animation.emplace(options.animation, scenario.screenWidth, scenario.screenHeight);
-    std::optional<TraceRecorder> trace;
-    if (!options.report.empty())
-        trace.emplace(scenario.file.filename().string(), scenario.description, device::toSeconds(scenario.duration));
     const Nanos progressStep = std::max<Nanos>(scenario.duration / 100, kSampleInterval);
 
     Nanos nextFrame = animation ? 0 : kNever, nextSample = trace ? 0 : kNever;
@@ -249,6 +262,7 @@ RunSummary runScenario(const Scenario& scenario, const RunOptions& options, std:
         printer.settledBefore(now);
         if (nextCheck == now) {
             throwIfInterrupted();  // unwinding removes the temporary outputs and folders
+            if (terminal) terminal->update(device::toSeconds(now));
             nextCheck += kInterruptionCheck;
         }
         // Actions in their order; what each sets off at once runs before the next.
@@ -284,7 +298,7 @@ RunSummary runScenario(const Scenario& scenario, const RunOptions& options, std:
     if (animation) animation->finish();
     if (trace) {
         PendingFile file(options.report);
-        writeReport(trace->finish(vc, device.journal()), file.temporary());
+        writeReport(trace->finish(vc), file.temporary());
         file.commit();
     }
     reportProgress(options.progressFd, 1.0);

@@ -79,12 +79,13 @@ void TraceRecorder::sample(double t, const app::ViewController& vc) {
     lastCount_ = size;
 }
 
-Trace TraceRecorder::finish(const app::ViewController& vc, const sim::Journal& journal) {
+void TraceRecorder::journaled(const sim::Entry& entry) {
+    if (auto o = outcomeOf(entry)) trace_.outcome = *o;
+    if (auto m = markerOf(entry)) trace_.markers.push_back(std::move(*m));
+}
+
+Trace TraceRecorder::finish(const app::ViewController& vc) {
     if (running_) trace_.tests.back().second = trace_.duration;
-    for (auto& entry : journal.entries()) {
-        if (auto o = outcomeOf(entry)) trace_.outcome = *o;
-        if (auto m = markerOf(entry)) trace_.markers.push_back(std::move(*m));
-    }
     if (vc.isRuning) trace_.outcome = Outcome::Running;
     trace_.count = vc.count;
     trace_.score = vc.score;

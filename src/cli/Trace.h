@@ -52,14 +52,17 @@ struct Trace {
 // A few words for the outcome ("passed", "failed: siren and emergency screen" ...).
 std::string outcomeText(Outcome outcome);
 
-// Reads the main screen's test state at each sample() and puts the trace together at the end.
+// Reads the main screen's test state at each sample(), and the journal's entries as they are written, and
+// puts the trace together at the end.
 class TraceRecorder {
 public:
     TraceRecorder(std::string title, std::string description, double duration);
 
     void sample(double t, const app::ViewController& vc);
-    // The end of the run: closes an open test and reads the outcome of the last test from the journal.
-    Trace finish(const app::ViewController& vc, const sim::Journal& journal);
+    // A journal entry, in the journal's order: the markers and the outcome of the last test.
+    void journaled(const sim::Entry& entry);
+    // The end of the run: closes an open test.
+    Trace finish(const app::ViewController& vc);
 
 private:
     Trace trace_;

@@ -1,5 +1,6 @@
 #include "devices/sim/Journal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -97,6 +98,10 @@ bool Entry::has(const std::string& name) const {
 void Journal::add(Entry entry) {
     entries_.push_back(std::move(entry));
     if (listener_) listener_(entries_.back());
+}
+
+void Journal::forget(std::size_t count) {
+    entries_.erase(entries_.begin(), entries_.begin() + static_cast<std::ptrdiff_t>(std::min(count, entries_.size())));
 }
 
 void Journal::addNotice(device::Nanos t, const device::Notice& notice) {

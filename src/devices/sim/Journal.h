@@ -29,6 +29,8 @@ public:
     void replaceLast(Entry entry) { entries_.back() = std::move(entry); }
     const std::vector<Entry>& entries() const { return entries_; }
     void clear() { entries_.clear(); }
+    // Drops the first `count` entries (a reader that has taken them keeps a long run's journal short).
+    void forget(std::size_t count);
 
     // What the platform noticed, journalled as the simulated phone shows it: of the labels' texts only
     // the read-outs, both in one entry, updated in place by further changes at the same instant.
@@ -45,7 +47,8 @@ public:
     std::optional<Entry> first(const std::string& event, device::Nanos from = 0) const;
     std::optional<Entry> last(const std::string& event) const;
 
-    // Called for every entry as it is added (the main job prints the journal live).
+    // Called for every entry as it is added (the main job prints the journal live). The listener may forget
+    // entries; the one it was shown is then not to be used any more.
     void setListener(std::function<void(const Entry&)> listener) { listener_ = std::move(listener); }
 
 private:
