@@ -1,6 +1,9 @@
-// Replaying a 60 s walk on a 320 x 480 phone: every display tick draws its guide, nothing is captured.
-// Reports the replay speed as a multiple of real time (target: at least 200 x) and, for the run as its own
-// process (`trelvo simulate`), its peak memory (target: under 64 MiB).
+// Replaying a walk on a 320 x 480 phone: every display tick draws its guide.
+// - the 60 s walk in process and as its own process (`trelvo simulate`), as a multiple of real time, with
+//   the process's peak memory (targets: 3000 x in process, 1500 x as a process, under 32 MiB);
+// - the cost of one display tick in a 3600 s walk beside a 60 s one (target: at most 1.1 x);
+// - `--animation` beside the same replay without it, in process and as a process (target: at most 3 x);
+// - the peak memory of a 24 h walk beside a 1 h one (target: within 2 MiB).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -13,9 +16,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include "cli/Scenario.h"
 #include "cli/Simulation.h"
@@ -24,16 +30,24 @@ extern char** environ;
 
 namespace {
 
-// A test started at 2 s and walked to its verdict, then the phone held on until 60 s.
-const char* const kWalk = R"({
-  "screen": [320, 480], "duration": 60,
+namespace fs = std::filesystem;
+
+// A test started at 2 s and walked to its verdict, then the phone held on until the end.
+std::string walk(int seconds) {
+    const auto s = std::to_string(seconds);
+    return R"({
+  "screen": [320, 480], "duration": )" +
+           s + R"(,
   "defaults": {"contact": "5550123", "message": "Please call me.", "name": "Ann Lee", "firstRun": "no"},
-  "accelerometer": [{"from": 0, "to": 60, "sway": {"amplitude": 0.06, "period": 1.1, "noise": 0.03, "seed": 1}}],
-  "location": [{"from": 0, "to": 60, "walk": {"start": [47.3769, 8.5417], "bearing": 30, "speed": 1.2}}],
+  "accelerometer": [{"from": 0, "to": )" +
+           s + R"(, "sway": {"amplitude": 0.06, "period": 1.1, "noise": 0.03, "seed": 1}}],
+  "location": [{"from": 0, "to": )" +
+           s + R"(, "walk": {"start": [47.3769, 8.5417], "bearing": 30, "speed": 1.2}}],
   "actions": [{"at": 2, "tap": "startBtn"}, {"at": 30, "alert": "Close"}]
 })";
+}
 
-constexpr double kVirtualSeconds = 60;
+constexpr double kTicksPerSecond = 25;
 
 class NullBuffer : public std::streambuf {
 protected:
@@ -41,69 +55,185 @@ protected:
     std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-void BM_ReplayWalk60s(benchmark::State& state) {
-    const auto scenario = cli::parseScenario(kWalk, "replay.json");
+// A scenario file for the length of a benchmark, named after the process.
+class ScenarioFile {
+public:
+    ScenarioFile(const std::string& name, const std::string& text)
+        : path_(fs::temp_directory_path() / ("trelvo-" + name + "-" + std::to_string(::getpid()) + ".json")) {
+        std::ofstream(path_) << text;
+    }
+    ~ScenarioFile() {
+        std::error_code ec;
+        fs::remove(path_, ec);
+    }
+    ScenarioFile(const ScenarioFile&) = delete;
+    ScenarioFile& operator=(const ScenarioFile&) = delete;
+    std::string path() const { return path_.string(); }
+
+private:
+    fs::path path_;
+};
+
+double secondsOf(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double replaySeconds(const cli::Scenario& scenario, const cli::RunOptions& options = {}) {
     NullBuffer null;
     std::ostream journal(&null);
-    for (auto _ : state) {
-        auto summary = cli::runScenario(scenario, {}, journal);
-        benchmark::DoNotOptimize(summary);
-    }
-    state.counters["x_realtime"] =
-        benchmark::Counter(kVirtualSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    return secondsOf([&] { benchmark::DoNotOptimize(cli::runScenario(scenario, options, journal)); });
 }
-BENCHMARK(BM_ReplayWalk60s)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReplayWalk60s(benchmark::State& state) {
+    const auto scenario = cli::parseScenario(walk(60), "replay.json");
+    for (auto _ : state) state.SetIterationTime(replaySeconds(scenario));
+    state.counters["x_realtime"] =
+        benchmark::Counter(60 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ReplayWalk60s)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// One display tick's share of a run, launch taken off (a run of one tick measures it), for a 60 s and a
+// 3600 s walk in turn; each has one test and stands still after it.
+void BM_ReplayCostPerTick(benchmark::State& state) {
+    const auto launch = cli::parseScenario(walk(1), "launch.json");
+    const auto minute = cli::parseScenario(walk(60), "minute.json");
+    const auto hour = cli::parseScenario(walk(3600), "hour.json");
+    double launchTime = 0, minuteTime = 0, hourTime = 0;
+    for (auto _ : state) {
+        const double l = replaySeconds(launch), m = replaySeconds(minute), h = replaySeconds(hour);
+        launchTime += l, minuteTime += m, hourTime += h;
+        state.SetIterationTime(l + m + h);
+    }
+    const double n = static_cast<double>(state.iterations());
+    const double perTick60 = (minuteTime - launchTime) / n / (59 * kTicksPerSecond);
+    const double perTick3600 = (hourTime - launchTime) / n / (3599 * kTicksPerSecond);
+    state.counters["us_per_tick_60s"] = perTick60 * 1e6;
+    state.counters["us_per_tick_3600s"] = perTick3600 * 1e6;
+    state.counters["ratio_3600s_to_60s"] = perTick3600 / perTick60;
+}
+BENCHMARK(BM_ReplayCostPerTick)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+// The same replay with and without `--animation`, alternating.
+void BM_ReplayAnimationCost(benchmark::State& state) {
+    const auto scenario = cli::parseScenario(walk(60), "replay.json");
+    const auto gif = fs::temp_directory_path() / ("trelvo-replay-" + std::to_string(::getpid()) + ".gif");
+    cli::RunOptions animated;
+    animated.animation = gif;
+    double plain = 0, withAnimation = 0;
+    for (auto _ : state) {
+        const double p = replaySeconds(scenario), a = replaySeconds(scenario, animated);
+        plain += p, withAnimation += a;
+        state.SetIterationTime(a);
+    }
+    std::error_code ec;
+    fs::remove(gif, ec);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ms_plain"] = plain / n * 1e3;
+    state.counters["ms_animation"] = withAnimation / n * 1e3;
+    state.counters["ratio"] = withAnimation / plain;
+}
+BENCHMARK(BM_ReplayAnimationCost)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+struct ProcessRun {
+    long peakKiB = 0;
+    double seconds = 0;
+};
 
 // The whole program, start-up included, as a user runs it, started by a small launcher that reports the run's
 // own peak resident memory and time (the benchmark's wait4 would report its own high-water mark instead, which a
-// forked child carries across exec).
+// forked child carries across exec). Nothing when it did not run to its end.
+std::optional<ProcessRun> runProcess(std::vector<std::string> args) {
+    int report[2];
+    if (::pipe(report) != 0) return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, report[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, report[0]);
+    args.insert(args.begin(), {TRELVO_PEAK_MEMORY, TRELVO_BINARY});
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, TRELVO_PEAK_MEMORY, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(report[1]);
+    if (spawned != 0) {
+        ::close(report[0]);
+        return std::nullopt;
+    }
+    std::string line;
+    char buffer[128];
+    for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
+        line.append(buffer, static_cast<std::size_t>(n));
+    ::close(report[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    long kib = 0;
+    long long ns = 0;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(line.c_str(), "%ld %lld", &kib, &ns) != 2)
+        return std::nullopt;
+    return ProcessRun{kib, static_cast<double>(ns) * 1e-9};
+}
+
 void BM_ReplayWalk60sProcess(benchmark::State& state) {
-    const auto file =
-        std::filesystem::temp_directory_path() / ("trelvo-replay-" + std::to_string(::getpid()) + ".json");
-    std::ofstream(file) << kWalk;
+    const ScenarioFile file("replay", walk(60));
     long peakKiB = 0;
     for (auto _ : state) {
-        int report[2];
-        if (::pipe(report) != 0) {
-            state.SkipWithError("cannot make a pipe");
-            break;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, report[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, report[0]);
-        std::string launcher = TRELVO_PEAK_MEMORY, program = TRELVO_BINARY, command = "simulate", path = file.string();
-        char* argv[] = {launcher.data(), program.data(), command.data(), path.data(), nullptr};
-        pid_t pid = 0;
-        const int spawned = posix_spawn(&pid, TRELVO_PEAK_MEMORY, &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(report[1]);
-        if (spawned != 0) {
-            ::close(report[0]);
-            state.SkipWithError("cannot start " TRELVO_PEAK_MEMORY);
-            break;
-        }
-        std::string line;
-        char buffer[128];
-        for (ssize_t n; (n = ::read(report[0], buffer, sizeof buffer)) > 0;)
-            line.append(buffer, static_cast<std::size_t>(n));
-        ::close(report[0]);
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        long kib = 0;
-        long long ns = 0;
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || std::sscanf(line.c_str(), "%ld %lld", &kib, &ns) != 2) {
+        const auto run = runProcess({"simulate", file.path()});
+        if (!run) {
             state.SkipWithError("the replay did not finish");
             break;
         }
-        state.SetIterationTime(static_cast<double>(ns) * 1e-9);
-        peakKiB = std::max(peakKiB, kib);
+        state.SetIterationTime(run->seconds);
+        peakKiB = std::max(peakKiB, run->peakKiB);
     }
-    std::filesystem::remove(file);
     state.counters["x_realtime"] =
-        benchmark::Counter(kVirtualSeconds * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+        benchmark::Counter(60 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["peak_rss_MiB"] = static_cast<double>(peakKiB) / 1024.0;
 }
 BENCHMARK(BM_ReplayWalk60sProcess)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void BM_ReplayAnimationCostProcess(benchmark::State& state) {
+    const ScenarioFile file("replay", walk(60));
+    const auto gif = fs::temp_directory_path() / ("trelvo-replay-" + std::to_string(::getpid()) + ".gif");
+    double plain = 0, withAnimation = 0;
+    for (auto _ : state) {
+        const auto p = runProcess({"simulate", file.path()});
+        const auto a = runProcess({"simulate", file.path(), "--animation", gif.string()});
+        if (!p || !a) {
+            state.SkipWithError("the replay did not finish");
+            break;
+        }
+        plain += p->seconds, withAnimation += a->seconds;
+        state.SetIterationTime(a->seconds);
+    }
+    std::error_code ec;
+    fs::remove(gif, ec);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ms_plain"] = plain / n * 1e3;
+    state.counters["ms_animation"] = withAnimation / n * 1e3;
+    state.counters["ratio"] = withAnimation / plain;
+}
+BENCHMARK(BM_ReplayAnimationCostProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+
+// A day's walk beside an hour's, each in a fresh process: what a run keeps must not grow with its length.
+void BM_Walk24hMemory(benchmark::State& state) {
+    const ScenarioFile hour("hour", walk(3600)), day("day", walk(24 * 3600));
+    for (auto _ : state) {
+        const auto h = runProcess({"simulate", hour.path()});
+        const auto d = runProcess({"simulate", day.path()});
+        if (!h || !d) {
+            state.SkipWithError("the replay did not finish");
+            break;
+        }
+        state.SetIterationTime(d->seconds);
+        state.counters["peak_MiB_1h"] = static_cast<double>(h->peakKiB) / 1024.0;
+        state.counters["peak_MiB_24h"] = static_cast<double>(d->peakKiB) / 1024.0;
+        state.counters["growth_MiB"] = static_cast<double>(d->peakKiB - h->peakKiB) / 1024.0;
+    }
+}
+BENCHMARK(BM_Walk24hMemory)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 }  // namespace
