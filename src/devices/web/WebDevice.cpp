@@ -14,15 +14,18 @@ namespace {
 WebDevice* running = nullptr;
 
 // The newest devicemotion reading; false while there is none (no sensor, no permission, nothing yet).
+// (JavaScript that clang-format would read as C++ and break, splitting "===".)
+// clang-format off
 EM_JS(int, newestMotion, (double* xyz), {
     const m = Module.trelvo.motion;
     m.start();
-    if (m.x == = null || m.y == = null || m.z == = null) return 0;
+    if (m.x === null || m.y === null || m.z === null) return 0;
     HEAPF64[xyz >> 3] = m.x;
     HEAPF64[(xyz >> 3) + 1] = m.y;
     HEAPF64[(xyz >> 3) + 2] = m.z;
     return 1;
 });
+// clang-format on
 
 EM_JS(void, showFrame, (const void* pixels, int width, int height, int stride, int x, int y, int w, int h),
       { Module.trelvoPage.present(pixels, width, height, stride, x, y, w, h); });
