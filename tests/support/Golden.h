@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <source_location>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,14 +74,14 @@ inline std::filesystem::path writeOutput(const graphics::Image& image, const std
 }  // namespace golden_detail
 
 inline void expectMatchesGolden(const graphics::Image& actual, const std::string& name, GoldenTolerance tolerance = {},
-                                std::source_location where = std::source_location::current()) {
+                                const char* callerFile = __builtin_FILE(), int callerLine = __builtin_LINE()) {
     namespace gd = golden_detail;
     const auto path = gd::goldenPath(name);
     if (gd::updating()) {
         std::error_code ec;
         std::filesystem::create_directories(path.parent_path(), ec);
         if (!actual.writePNG(path))
-            ADD_FAILURE_AT(where.file_name(), where.line()) << "could not write golden " << path;
+            ADD_FAILURE_AT(callerFile, callerLine) << "could not write golden " << path;
         else
             std::cout << "[ golden ] wrote " << path << "\n";
         return;
@@ -90,14 +89,14 @@ inline void expectMatchesGolden(const graphics::Image& actual, const std::string
     const auto golden = graphics::Image::fromPNG(path);
     if (!golden) {
         const auto written = gd::writeOutput(actual, name + ".actual.png");
-        ADD_FAILURE_AT(where.file_name(), where.line())
+        ADD_FAILURE_AT(callerFile, callerLine)
             << "no golden " << path << " (run with TRELVO_UPDATE_GOLDENS=1 to create it); actual picture: " << written;
         return;
     }
     const int w = actual.pixelWidth(), h = actual.pixelHeight();
     if (golden->pixelWidth() != w || golden->pixelHeight() != h) {
         const auto written = gd::writeOutput(actual, name + ".actual.png");
-        ADD_FAILURE_AT(where.file_name(), where.line())
+        ADD_FAILURE_AT(callerFile, callerLine)
             << "golden " << name << " is " << golden->pixelWidth() << "x" << golden->pixelHeight()
             << " pixels, the picture " << w << "x" << h << "; actual picture: " << written;
         return;
@@ -127,7 +126,7 @@ inline void expectMatchesGolden(const graphics::Image& actual, const std::string
     message << "picture differs from golden " << path << ": " << differing << " pixels (" << share * 100
             << "%) off by more than " << tolerance.perChannel << ", the first at (" << firstX << ", " << firstY
             << "), the worst by " << worst << "; actual: " << actualPath << ", diff: " << diffPath;
-    ADD_FAILURE_AT(where.file_name(), where.line()) << message.str();
+    ADD_FAILURE_AT(callerFile, callerLine) << message.str();
 }
 
 }  // namespace testing_support

@@ -60,7 +60,7 @@ TextSystem::TextSystem() {
 
 }  // namespace graphics
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TRELVO_ADDRESS_SANITIZER)
 // Fontconfig keeps parts of a parsed configuration for the life of the process even once the configuration is
 // destroyed (fontconfig 2.14 with Pango 1.50); LeakSanitizer should not report them in every program with text.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -151,7 +151,7 @@ void expectReplayMatches(Session& s, const std::string& screenshotAt = "") {
     ASSERT_EQ(replayed.size(), live.size()) << "live:\n" << s.journal() << "\nreplayed:\n" << run.out;
     // Under AddressSanitizer the live program draws several times slower, so its timers run late by more
     // than a display interval; there only the order is held to, with times within a quarter second.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(TRELVO_ADDRESS_SANITIZER)
     constexpr double kDisplayInterval = 0.25;
 #else
     constexpr double kDisplayInterval = 0.04;

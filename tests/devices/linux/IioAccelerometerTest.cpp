@@ -16,8 +16,6 @@ namespace {
 using linuxphone::IioAccelerometer;
 using peers::ScratchFolder;
 
-constexpr double kG = 9.80665;
-
 // A fake /sys with one IIO device holding the given attribute files.
 struct FakeSysfs {
     ScratchFolder root;
