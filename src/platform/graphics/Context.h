@@ -101,6 +101,7 @@ public:
 private:
     friend class ImageContext;
     friend class Font;
+    friend class TextLayout;
 
     struct PaintState {
         Color fill = Color::blackColor();

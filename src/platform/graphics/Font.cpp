@@ -19,10 +19,6 @@ namespace {
 
 constexpr const char* kSystemFamily = "Helvetica Neue";
 
-struct DescriptionRelease {
-    void operator()(PangoFontDescription* d) const { pango_font_description_free(d); }
-};
-
 PangoFontDescription* describe(const FontRequest& request, double pointSize) {
     PangoFontDescription* d = pango_font_description_new();
     pango_font_description_set_family(d, request.family.empty() ? kSystemFamily : request.family.c_str());
@@ -49,9 +45,13 @@ Extents extentsOf(PangoLayout* layout) {
 
 }  // namespace
 
+DescriptionHandle describeFont(const std::string& name, double pointSize) {
+    return DescriptionHandle(describe(parseFontName(name), pointSize));
+}
+
 // The Pango side of a font, created once and reused for every measurement and drawing.
 struct FontFace {
-    std::unique_ptr<PangoFontDescription, DescriptionRelease> description;
+    DescriptionHandle description;
     GObjectHandle<PangoLayout> layout;
 
     void setText(const std::string& text, double wrapWidth, PangoAlignment alignment) {
@@ -65,7 +65,7 @@ struct FontFace {
 Font::Font(Key, const std::string& name, double pointSize)
     : name_(name), pointSize_(pointSize), face_(std::make_unique<FontFace>()) {
     auto& text = TextSystem::shared();
-    face_->description.reset(describe(parseFontName(name), pointSize));
+    face_->description = describeFont(name, pointSize);
     face_->layout.reset(pango_layout_new(text.context()));
     pango_layout_set_font_description(face_->layout.get(), face_->description.get());
     pango_layout_set_wrap(face_->layout.get(), PANGO_WRAP_WORD_CHAR);  // words too long for a line break anywhere

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <string>
 
 namespace graphics {
 
@@ -14,6 +15,13 @@ struct GObjectRelease {
 };
 template <class T>
 using GObjectHandle = std::unique_ptr<T, GObjectRelease>;
+
+struct DescriptionRelease {
+    void operator()(PangoFontDescription* d) const { pango_font_description_free(d); }
+};
+using DescriptionHandle = std::unique_ptr<PangoFontDescription, DescriptionRelease>;
+// The Pango description of the font Font::fontWithName(name, pointSize) gives.
+DescriptionHandle describeFont(const std::string& name, double pointSize);
 
 class TextSystem {
 public:

@@ -1,11 +1,11 @@
 #include "platform/ui/TextView.h"
 
 #include <algorithm>
-#include <vector>
+#include <cmath>
 
 #include "platform/graphics/Context.h"
 #include "platform/graphics/Font.h"
-#include "platform/ui/Label.h"
+#include "platform/graphics/TextLayout.h"
 
 namespace ui {
 namespace {
@@ -21,6 +21,13 @@ void TextView::setFont(std::shared_ptr<graphics::Font> font) {
     if (font) font_ = std::move(font);
 }
 
+TextView::~TextView() = default;
+
+void TextView::setText(const std::string& text) {
+    editor_.setText(text);
+    layout_.reset();  // laid out at the next draw
+}
+
 void TextView::insertText(const std::string& text) { change(editor_.selection(), text); }
 
 void TextView::deleteBackward() {
@@ -33,6 +40,7 @@ void TextView::change(Range range, const std::string& replacement) {
     auto self = std::static_pointer_cast<TextView>(shared_from_this());  // the delegate may take us off screen
     if (auto d = delegate(); d && !d->textViewShouldChangeTextInRangeReplacementText(*this, range, replacement)) return;
     editor_.replace(range, replacement);
+    if (layout_) layout_->replace(range.location, range.length, replacement);
 }
 
 void TextView::touchUpInside(graphics::Point) { becomeFirstResponder(); }
@@ -42,26 +50,12 @@ bool TextView::resignFirstResponder() {
     return true;
 }
 
-graphics::Point TextView::cursorPosition(float wrapWidth) const {
-    const std::string before = editor_.text().substr(0, editor_.selection().location);
-    const float lineHeight = font_->sizeOfText("X").height;
-    if (before.empty()) return {0, 0};
-    if (before.back() == '\n') return {0, font_->sizeOfText(before + "X", wrapWidth).height - lineHeight};
-    // Lines wrap at word starts, so the cursor's line begins at the last word start whose prefix still
-    // needs fewer lines than the text before the cursor. A prefix's height only grows with its length.
-    auto heightOfPrefix = [&](std::size_t end) {
-        if (end > 0 && before[end - 1] == '\n') --end;  // a line break of its own adds no line yet
-        return font_->sizeOfText(before.substr(0, end), wrapWidth).height;
-    };
-    const float height = heightOfPrefix(before.size());
-    std::vector<std::size_t> wordStarts{0};
-    for (std::size_t i = 0; i + 1 < before.size(); ++i)
-        if (before[i] == ' ' || before[i] == '\n') wordStarts.push_back(i + 1);
-    const auto firstOnLastLine = std::partition_point(wordStarts.begin() + 1, wordStarts.end(),
-                                                      [&](std::size_t s) { return heightOfPrefix(s) < height; });
-    std::string line = before.substr(*(firstOnLastLine - 1));
-    if (const auto nl = line.rfind('\n'); nl != std::string::npos) line.erase(0, nl + 1);
-    return {font_->sizeOfText(line).width, height - lineHeight};
+const graphics::TextLayout& TextView::layout(float wrapWidth) {
+    if (!layout_ || layout_->font() != font_ || layout_->wrapWidth() != wrapWidth) {
+        layout_ = std::make_unique<graphics::TextLayout>(font_, wrapWidth);
+        layout_->setText(editor_.text());
+    }
+    return *layout_;
 }
 
 void TextView::drawContent(graphics::Context& context) {
@@ -72,16 +66,18 @@ void TextView::drawContent(graphics::Context& context) {
     graphics::StateSaver saved(context);
     context.clipToRect({0, 0, b.width(), b.height()});
 
-    // While editing, a text taller than the view scrolls up so the cursor stays in sight.
+    // While editing, a text taller than the view scrolls up so the cursor stays in sight. The cursor stands on
+    // whole points: at the bottom of its line, one line height up.
+    const auto& text = layout(inner.width());
     const bool editing = isFirstResponder();
-    const auto cursor = editing ? cursorPosition(inner.width()) : graphics::Point{0, 0};
     const float lineHeight = font_->sizeOfText("X").height;
+    graphics::Point cursor{0, 0};
+    if (editing) {
+        const auto caret = text.caretAt(editor_.selection().location);
+        cursor = {static_cast<float>(std::ceil(caret.x)), static_cast<float>(std::ceil(caret.bottom)) - lineHeight};
+    }
     const float scroll = editing ? std::max(0.0f, cursor.y + lineHeight - inner.height()) : 0.0f;
-    const std::string& shown = editor_.text();
-    const float textHeight = std::max(lineHeight, font_->sizeOfText(shown, inner.width()).height);
-    if (!shown.empty())
-        font_->drawText(context, shown, {inner.minX(), inner.minY() - scroll, inner.width(), textHeight}, textColor_,
-                        kTextAlignmentLeft, false, true);
+    text.draw(context, {inner.minX(), inner.minY() - scroll}, textColor_, {0, 0, b.width(), b.height()});
     if (editing)
         context.fillRect(
             {inner.minX() + std::min(cursor.x, inner.width() - 1), inner.minY() + cursor.y - scroll, 2, lineHeight},

@@ -1,6 +1,7 @@
 #pragma once
 // A multi-line text view. A tap gives it the keyboard; every change (typing, return, delete, paste) is
-// first offered to its delegate, which may refuse it. Lines wrap at word boundaries.
+// first offered to its delegate, which may refuse it. Lines wrap at word boundaries. The text is laid out once and
+// kept laid out through changes, and only the lines in sight are drawn, so a long message stays quick to edit.
 #include <memory>
 #include <string>
 
@@ -10,7 +11,8 @@
 
 namespace graphics {
 class Font;
-}
+class TextLayout;
+}  // namespace graphics
 
 namespace ui {
 
@@ -27,10 +29,11 @@ public:
 class TextView : public View, public TextInput {
 public:
     explicit TextView(graphics::Rect frame = {});
+    ~TextView() override;
 
     std::string text() const override { return editor_.text(); }
     // Not offered to the delegate, as on the platform; the cursor goes to the end.
-    void setText(const std::string& text) { editor_.setText(text); }
+    void setText(const std::string& text);
     const std::shared_ptr<graphics::Font>& font() const { return font_; }
     void setFont(std::shared_ptr<graphics::Font> font);
     graphics::Color textColor() const { return textColor_; }
@@ -56,10 +59,12 @@ public:
 private:
     // Replaces `range` with `replacement` if the delegate agrees.
     void change(Range range, const std::string& replacement);
-    // Where the cursor is drawn: the top left of its line box, in the text's own coordinates.
-    graphics::Point cursorPosition(float wrapWidth) const;
+    // The text laid out at `wrapWidth` in the current font.
+    const graphics::TextLayout& layout(float wrapWidth);
 
     EditableText editor_;
+    // Made at the first draw and again when the font or the width changes; follows every change of the text.
+    std::unique_ptr<graphics::TextLayout> layout_;
     std::shared_ptr<graphics::Font> font_;
     graphics::Color textColor_ = graphics::Color::blackColor();
     std::weak_ptr<TextViewDelegate> delegate_;

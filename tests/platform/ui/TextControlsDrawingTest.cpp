@@ -92,6 +92,38 @@ TEST_F(TextControlsDrawing, TextViewWrapsAndPutsTheCursorAtTheEndOfTheLastLine) 
     EXPECT_GT(newLine.minY(), 8 + lineHeight * 0.8);
 }
 
+// A message of 268,889 characters, wider in all than the text engine's units hold in one layout: its first lines
+// show, and while editing the view scrolls to its end with the cursor after the last word.
+TEST_F(TextControlsDrawing, TextViewShowsAVeryLongMessageAndItsEndWhileEditing) {
+    auto view = std::make_shared<ui::TextView>(graphics::Rect{0, 0, 300, 200});
+    std::string text;
+    while (text.size() < 268889) text += "Mom, I am walking home now. ";
+    text.resize(268889 - 4);
+    text += " end";
+    view->setText(text);
+    const float lineHeight = view->font()->sizeOfText("X").height;
+    EXPECT_GT(boxOf(*draw(*view), isInk).height(), 200 - 2 * 8 - lineHeight) << "lines of text from the top down";
+
+    view->becomeFirstResponder();
+    const auto drawn = draw(*view);
+    const auto cursor = boxOf(*drawn, isCursorBlue);
+    ASSERT_GT(cursor.height(), 10);
+    EXPECT_NEAR(cursor.maxY(), 200 - 8, 2) << "the cursor's line is the last in sight";
+    EXPECT_GT(boxOf(*drawn, isInk).height(), 200 - 2 * 8 - lineHeight) << "with the lines before it above";
+    int lastInkX = -1;
+    for (int y = static_cast<int>(cursor.minY()); y < static_cast<int>(cursor.maxY()); ++y)
+        for (int x = 0; x < static_cast<int>(cursor.minX()); ++x)
+            if (isInk(drawn->pixelAt(x, y))) lastInkX = std::max(lastInkX, x);
+    EXPECT_NEAR(cursor.minX(), lastInkX, 4) << "right after the last word";
+
+    view->deleteBackward();
+    view->insertText("d.");
+    EXPECT_EQ(view->text(), text + ".");
+    const auto typed = boxOf(*draw(*view), isCursorBlue);
+    EXPECT_GT(typed.minX(), cursor.minX()) << "typing at the end moves the cursor on";
+    EXPECT_NEAR(typed.maxY(), 200 - 8, 2);
+}
+
 TEST_F(TextControlsDrawing, ActivityIndicatorShowsOnlyWhileAnimatingAndTurnsWithTheClock) {
     auto spinner = std::make_shared<ui::ActivityIndicatorView>(graphics::Rect{0, 0, 40, 40},
                                                                ui::ActivityIndicatorView::kStyleWhiteLarge);
