@@ -158,6 +158,7 @@ int runDesktop(const DesktopOptions& options) {
     linuxphone::PhoneServiceOptions serviceOptions{"", "", options.camera != "none"};
     const auto survey = linuxphone::surveyPhone(serviceOptions, !phoneOptions.gpsd);
     phoneOptions.localGpsd = survey.localGpsd;
+    phoneOptions.geoClue = survey.geoClue;
     auto phoneSensors = std::make_unique<linuxphone::PhoneSensors>(phoneOptions, logLine);
     serviceOptions.ownLocation = phoneSensors->hasLocation();
     serviceOptions.permission = permission;

@@ -13,6 +13,7 @@ struct DBusWorker::Impl {
     // Cancelled when the worker stops, so a bus that never answers cannot hold the thread.
     GCancellable* cancellable = g_cancellable_new();
     std::vector<GDBusConnection*> connections;  // worker thread only
+    std::vector<std::function<void()>> atStop;  // worker thread only
     std::thread thread;
 };
 
@@ -59,6 +60,7 @@ DBusWorker::DBusWorker() : impl_(std::make_unique<Impl>()) {
     impl_->thread = std::thread([impl = impl_.get()] {
         g_main_context_push_thread_default(impl->context);
         g_main_loop_run(impl->loop);
+        for (auto& cleanup : impl->atStop) cleanup();
         for (auto* c : impl->connections) {
             g_dbus_connection_close_sync(c, nullptr, nullptr);
             g_object_unref(c);
@@ -89,6 +91,8 @@ void DBusWorker::postAfter(std::chrono::milliseconds delay, std::function<void()
     g_source_unref(source);
 }
 
+void DBusWorker::atStop(std::function<void()> cleanup) { impl_->atStop.push_back(std::move(cleanup)); }
+
 GDBusConnection* DBusWorker::connect(Bus bus, const std::string& address, std::string& errorText) {
     GError* error = nullptr;
     gchar* resolved =
@@ -114,9 +118,10 @@ GDBusConnection* DBusWorker::connect(Bus bus, const std::string& address, std::s
 
 void DBusWorker::call(GDBusConnection* connection, const char* destination, const std::string& path,
                       const char* interface, const char* method, GVariant* parameters, const char* replyType,
-                      std::chrono::milliseconds timeout, std::function<void(const Reply&)> done) {
+                      std::chrono::milliseconds timeout, std::function<void(const Reply&)> done, bool autoStart) {
     g_dbus_connection_call(connection, destination, path.c_str(), interface, method, parameters,
-                           replyType ? G_VARIANT_TYPE(replyType) : nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START,
+                           replyType ? G_VARIANT_TYPE(replyType) : nullptr,
+                           autoStart ? G_DBUS_CALL_FLAGS_NONE : G_DBUS_CALL_FLAGS_NO_AUTO_START,
                            static_cast<gint>(timeout.count()), impl_->cancellable, callFinished,
                            new PendingCall{std::move(done)});
 }

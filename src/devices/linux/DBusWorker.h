@@ -29,6 +29,10 @@ public:
     // Calls `work` on the worker after `delay`.
     void postAfter(std::chrono::milliseconds delay, std::function<void()> work);
 
+    // Worker thread only. Runs `cleanup` on the worker when it stops, before its connections close (to drop
+    // signal subscriptions and name watches, which hold their connection).
+    void atStop(std::function<void()> cleanup);
+
     // Worker thread only. A private connection to `address`, or to the bus of that type when `address` is
     // empty (DBUS_SESSION_BUS_ADDRESS / DBUS_SYSTEM_BUS_ADDRESS or the default); null with `error` set.
     GDBusConnection* connect(Bus bus, const std::string& address, std::string& error);
@@ -41,9 +45,10 @@ public:
         std::string errorName;  // the D-Bus error name, e.g. org.freedesktop.DBus.Error.ServiceUnknown
         bool timedOut = false;
     };
+    // `autoStart`: the bus starts the destination when it is not running (services started on demand).
     void call(GDBusConnection* connection, const char* destination, const std::string& path, const char* interface,
               const char* method, GVariant* parameters, const char* replyType, std::chrono::milliseconds timeout,
-              std::function<void(const Reply&)> done);
+              std::function<void(const Reply&)> done, bool autoStart = false);
 
 private:
     struct Impl;

@@ -15,27 +15,28 @@ std::filesystem::path PhoneSensors::configuredSysfsRoot() {
 PhoneSensors::PhoneSensors(const Options& options, const ServiceLog& log) {
     accelerometer_ = IioAccelerometer::open(options.sysfsRoot, log);
     auto endpoint = options.gpsd;
-    if (!endpoint) {
-        GpsdEndpoint local;
-        if (options.localGpsd == Presence::Present)
-            endpoint = local;
-        else
-            log("No gpsd at " + local.text() +
-                "; location comes from the desktop's sources (--gpsd HOST:PORT names another).");
-    }
+    const GpsdEndpoint local;
+    if (!endpoint && options.localGpsd == Presence::Present) endpoint = local;
+    auto keep = [this](const device::LocationFix& fix) {
+        std::lock_guard lock(mutex_);
+        fixes_.push_back(fix);
+        if (fixes_.size() > kMaxPendingFixes) fixes_.pop_front();
+    };
     if (endpoint) {
-        gpsd_ = std::make_unique<GpsdClient>(
-            *endpoint,
-            [this](const device::LocationFix& fix) {
-                std::lock_guard lock(mutex_);
-                fixes_.push_back(fix);
-                if (fixes_.size() > kMaxPendingFixes) fixes_.pop_front();
-            },
-            log, options.backoff);
+        gpsd_ = std::make_unique<GpsdClient>(*endpoint, keep, log, options.backoff);
+    } else if (options.geoClue == Presence::Present) {
+        log("No gpsd at " + local.text() + "; location comes from GeoClue (--gpsd HOST:PORT names a gpsd).");
+        geoClue_ = std::make_unique<GeoClueClient>(GeoClueClient::Options{options.systemBus}, keep, log);
+    } else {
+        log("No gpsd at " + local.text() +
+            " and no GeoClue; location comes from the desktop's sources (--gpsd HOST:PORT names a gpsd).");
     }
 }
 
-PhoneSensors::~PhoneSensors() { gpsd_.reset(); }
+PhoneSensors::~PhoneSensors() {
+    gpsd_.reset();
+    geoClue_.reset();
+}
 
 std::optional<device::Acceleration> PhoneSensors::acceleration() {
     if (!accelerometer_) return std::nullopt;

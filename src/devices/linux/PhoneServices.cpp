@@ -29,12 +29,16 @@ PhoneSurvey surveyPhone(const PhoneServiceOptions& options, bool askLocalGpsd, s
          },
          [&](GCancellable* cancel) {
              return busNamePresence(Bus::System, options.systemBus, "org.freedesktop.ModemManager1", false, cancel);
+         },
+         [&](GCancellable* cancel) {
+             return busNamePresence(Bus::System, options.systemBus, "org.freedesktop.GeoClue2", true, cancel);
          }},
         timeout);
     PhoneSurvey survey;
     survey.localGpsd = answers[0];
     survey.feedbackd = answers[1];
     survey.modemManager = answers[2];
+    survey.geoClue = answers[3];
     return survey;
 }
 

@@ -6,7 +6,7 @@
 //                   video source the device monitor finds)
 //   texts, calls    ModemManager on the system bus          else the inner device's ("cannot send"; tel:
 //                                                           through the desktop's handler)
-// The accelerometer and gpsd are sensors, chosen by PhoneSensors for the device's sensor source.
+// The accelerometer and gpsd (or GeoClue) are sensors, chosen by PhoneSensors for the device's sensor source.
 //
 // Whether a service is there is asked of the buses (and of gpsd) all at once, before the run loop starts,
 // and answered within one display interval: a bus that does not answer by then is tried in the background
@@ -34,7 +34,7 @@ constexpr std::chrono::milliseconds kLookTimeout{40};
 // What the phone offers.
 struct PhoneSurvey {
     Presence localGpsd = Presence::Absent;  // something listens on localhost:2947 (asked only when wanted)
-    Presence feedbackd = Presence::Absent, modemManager = Presence::Absent;
+    Presence feedbackd = Presence::Absent, modemManager = Presence::Absent, geoClue = Presence::Absent;
 };
 PhoneSurvey surveyPhone(const PhoneServiceOptions& options, bool askLocalGpsd,
                         std::chrono::milliseconds timeout = kLookTimeout);
