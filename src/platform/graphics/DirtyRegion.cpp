@@ -31,17 +31,6 @@ void DirtyRegion::add(PixelBox box) {
     endRow_ = std::max(endRow_, b.y1);
 }
 
-void DirtyRegion::addRowSpan(int y, int x0, int x1) {
-    if (y < 0 || y >= height_) return;
-    x0 = std::max(x0, 0), x1 = std::min(x1, width_);
-    if (x0 >= x1) return;
-    Span& s = rows_[static_cast<std::size_t>(y)];
-    s.x0 = std::min(s.x0, x0);
-    s.x1 = std::max(s.x1, x1);
-    firstRow_ = std::min(firstRow_, y);
-    endRow_ = std::max(endRow_, y + 1);
-}
-
 void DirtyRegion::add(const DirtyRegion& other) {
     if (other.width_ != width_ || other.height_ != height_) {
         addAll();
@@ -51,20 +40,6 @@ void DirtyRegion::add(const DirtyRegion& other) {
         const Span& s = other.rows_[static_cast<std::size_t>(y)];
         if (s.x0 < s.x1) addRowSpan(y, s.x0, s.x1);
     }
-}
-
-void DirtyRegion::clearRowExcept(int y, int keepX0, int keepX1, std::uint32_t* row, std::uint32_t pixel) {
-    if (y < firstRow_ || y >= endRow_) return;
-    Span& s = rows_[static_cast<std::size_t>(y)];
-    if (s.x0 >= s.x1) return;
-    auto fill = [&](int from, int to) { fillPixels(row + from, to - from, pixel); };
-    if (keepX0 >= keepX1) {
-        fill(s.x0, s.x1);
-    } else {
-        fill(s.x0, std::min(s.x1, keepX0));
-        fill(std::max(s.x0, keepX1), s.x1);
-    }
-    s = {INT_MAX, INT_MIN};
 }
 
 void DirtyRegion::addAll() { add({0, 0, width_, height_}); }

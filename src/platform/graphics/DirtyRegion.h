@@ -4,8 +4,12 @@
 // a touched one. A reused buffer is cleared through it, and a drawing that needs untouched pixels asks it.
 #include <cairo.h>
 
+#include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <vector>
+
+#include "platform/graphics/PixelFill.h"
 
 namespace graphics {
 
@@ -25,19 +29,25 @@ public:
     bool empty() const { return firstRow_ >= endRow_; }
 
     void add(PixelBox box);  // clipped to the buffer
-    void addRowSpan(int y, int x0, int x1);
+    inline void addRowSpan(int y, int x0, int x1);
     void add(const DirtyRegion& other);  // of the same size
     void addAll();
     // Empties the region without touching any pixels.
     void forget();
     // Whether any pixel of `box` may have been drawn on.
     bool touches(PixelBox box) const;
+    // Whether any pixel of [x0, x1) in row y may have been drawn on.
+    bool touchesRow(int y, int x0, int x1) const {
+        if (y < firstRow_ || y >= endRow_) return false;
+        const Span& s = rows_[static_cast<std::size_t>(y)];
+        return s.x0 < x1 && x0 < s.x1 && x0 < x1;
+    }
 
     // Sets every pixel of the region in `surface` (ARGB32, the region's size) to `pixel` and empties the region.
     void clear(cairo_surface_t* surface, std::uint32_t pixel);
     // Sets the region's pixels of row `y` outside [keepX0, keepX1) to `pixel`, for a caller about to write that
     // span itself, and takes the row out of the region. `row` is the row's pixels; the caller flushes and marks.
-    void clearRowExcept(int y, int keepX0, int keepX1, std::uint32_t* row, std::uint32_t pixel);
+    inline void clearRowExcept(int y, int keepX0, int keepX1, std::uint32_t* row, std::uint32_t pixel);
 
 private:
     struct Span {
@@ -49,5 +59,30 @@ private:
     std::vector<Span> rows_;
     int firstRow_ = 0, endRow_ = 0;  // rows outside [firstRow_, endRow_) are untouched
 };
+
+// Called for every row a fast path writes: kept inline.
+void DirtyRegion::addRowSpan(int y, int x0, int x1) {
+    if (y < 0 || y >= height_) return;
+    x0 = std::max(x0, 0), x1 = std::min(x1, width_);
+    if (x0 >= x1) return;
+    Span& s = rows_[static_cast<std::size_t>(y)];
+    s.x0 = std::min(s.x0, x0);
+    s.x1 = std::max(s.x1, x1);
+    firstRow_ = std::min(firstRow_, y);
+    endRow_ = std::max(endRow_, y + 1);
+}
+
+void DirtyRegion::clearRowExcept(int y, int keepX0, int keepX1, std::uint32_t* row, std::uint32_t pixel) {
+    if (y < firstRow_ || y >= endRow_) return;
+    Span& s = rows_[static_cast<std::size_t>(y)];
+    if (s.x0 >= s.x1) return;
+    if (keepX0 >= keepX1) {
+        fillPixels(row + s.x0, s.x1 - s.x0, pixel);
+    } else {
+        fillPixels(row + s.x0, std::min(s.x1, keepX0) - s.x0, pixel);
+        fillPixels(row + std::max(s.x0, keepX1), s.x1 - std::max(s.x0, keepX1), pixel);
+    }
+    s = {INT_MAX, INT_MIN};
+}
 
 }  // namespace graphics

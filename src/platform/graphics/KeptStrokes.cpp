@@ -17,22 +17,30 @@ namespace {
 constexpr std::size_t kMaxStrokes = 48;  // the display tick's 30 dash phases, with room to spare
 constexpr std::size_t kMaxColours = 8;
 
-// Everything Cairo's stroke depends on: the path in device space and the pen.
+// Everything Cairo's stroke depends on: the path in device space and the pen. The numbers come first, so that
+// strokes differing only in their dash phase (the display tick's) tell apart at the first comparison.
 struct StrokeKey {
-    std::vector<double> path;  // element type, then device coordinates
-    double lineWidth = 0, miterLimit = 0, tolerance = 0, dashOffset = 0;
-    std::vector<double> dashes;
+    double dashOffset = 0, lineWidth = 0, miterLimit = 0, tolerance = 0;
     int cap = 0, join = 0, antialias = 0;
+    std::vector<double> dashes;
+    std::vector<double> path;  // element type, then device coordinates
     bool operator==(const StrokeKey&) const = default;
 };
 
 struct Run {
-    int y, x;
+    int x;
     std::uint32_t first, length;  // into the stroke's alphas
+};
+
+// The runs of one pixel row, and the span from the first run's start to the last one's end.
+struct Row {
+    int y, x0, x1;
+    std::uint32_t firstRun, endRun;
 };
 
 struct KeptStroke {
     StrokeKey key;
+    std::vector<Row> rows;  // top to bottom
     std::vector<Run> runs;
     std::vector<std::uint8_t> alphas;
     PixelBox box;
@@ -122,11 +130,13 @@ bool keep(cairo_t* cr, KeptStroke& kept) {
     cairo_surface_flush(mask.get());
     const unsigned char* data = cairo_image_surface_get_data(mask.get());
     const int stride = cairo_image_surface_get_stride(mask.get());
+    kept.rows.clear();
     kept.runs.clear();
     kept.alphas.clear();
     kept.box = {INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     for (int y = 0; y < h; ++y) {
         const unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride;
+        const auto firstRun = static_cast<std::uint32_t>(kept.runs.size());
         for (int x = 0; x < w;) {
             if (!row[x]) {
                 ++x;
@@ -134,12 +144,17 @@ bool keep(cairo_t* cr, KeptStroke& kept) {
             }
             const int start = x;
             while (x < w && row[x]) ++x;
-            kept.runs.push_back({by + y, bx + start, static_cast<std::uint32_t>(kept.alphas.size()),
-                                 static_cast<std::uint32_t>(x - start)});
+            kept.runs.push_back(
+                {bx + start, static_cast<std::uint32_t>(kept.alphas.size()), static_cast<std::uint32_t>(x - start)});
             kept.alphas.insert(kept.alphas.end(), row + start, row + x);
-            kept.box.x0 = std::min(kept.box.x0, bx + start), kept.box.x1 = std::max(kept.box.x1, bx + x);
-            kept.box.y0 = std::min(kept.box.y0, by + y), kept.box.y1 = std::max(kept.box.y1, by + y + 1);
         }
+        const auto endRun = static_cast<std::uint32_t>(kept.runs.size());
+        if (firstRun == endRun) continue;
+        const Run& last = kept.runs.back();
+        kept.rows.push_back({by + y, kept.runs[firstRun].x, last.x + static_cast<int>(last.length), firstRun, endRun});
+        kept.box.x0 = std::min(kept.box.x0, kept.rows.back().x0),
+        kept.box.x1 = std::max(kept.box.x1, kept.rows.back().x1);
+        kept.box.y0 = std::min(kept.box.y0, by + y), kept.box.y1 = std::max(kept.box.y1, by + y + 1);
     }
     return true;
 }
@@ -218,27 +233,28 @@ bool strokeFromKeptCoverage(cairo_t* cr, const Color& color, DirtyRegion& drawn,
     if (!stroke) return false;
     const PixelBox& b = stroke->box;
     if (b.x0 < 0 || b.y0 < 0 || b.x1 > width || b.y1 > height) return false;  // partly off the target: Cairo clips it
-    for (const Run& r : stroke->runs)
-        if (drawn.touches({r.x, r.y, r.x + static_cast<int>(r.length), r.y + 1})) return false;
+    for (const Row& row : stroke->rows)
+        for (std::uint32_t i = row.firstRun; i < row.endRun; ++i) {
+            const Run& r = stroke->runs[i];
+            if (drawn.touchesRow(row.y, r.x, r.x + static_cast<int>(r.length))) return false;
+        }
     const ColourTable* colour = colourTableFor(color);
     if (!colour) return false;
 
     cairo_surface_flush(target);
     unsigned char* pixels = cairo_image_surface_get_data(target);
     const int stride = cairo_image_surface_get_stride(target);
-    int spanY = -1, spanX0 = 0, spanX1 = 0;  // the runs come row by row: one span per row for the record
-    for (const Run& r : stroke->runs) {
-        auto* row = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(r.y) * stride);
-        if (r.y != spanY) {
-            if (spanY >= 0) drawn.addRowSpan(spanY, spanX0, spanX1);
-            if (stale) stale->clearRowExcept(r.y, 0, 0, row, 0);
-            spanY = r.y, spanX0 = r.x;
+    for (const Row& row : stroke->rows) {
+        auto* line = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(row.y) * stride);
+        if (stale) stale->clearRowExcept(row.y, 0, 0, line, 0);
+        for (std::uint32_t i = row.firstRun; i < row.endRun; ++i) {
+            const Run& r = stroke->runs[i];
+            const std::uint8_t* a = stroke->alphas.data() + r.first;
+            std::uint32_t* out = line + r.x;
+            for (std::uint32_t j = 0; j < r.length; ++j) out[j] = colour->pixels[a[j]];
         }
-        spanX1 = r.x + static_cast<int>(r.length);
-        const std::uint8_t* a = stroke->alphas.data() + r.first;
-        for (std::uint32_t i = 0; i < r.length; ++i) row[r.x + static_cast<int>(i)] = colour->pixels[a[i]];
+        drawn.addRowSpan(row.y, row.x0, row.x1);
     }
-    if (spanY >= 0) drawn.addRowSpan(spanY, spanX0, spanX1);
     if (!b.empty()) cairo_surface_mark_dirty_rectangle(target, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
     cairo_new_path(cr);
     return true;

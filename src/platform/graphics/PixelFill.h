@@ -12,7 +12,7 @@ namespace graphics {
 
 inline void fillPixels(std::uint32_t* pixels, int count, std::uint32_t value) {
     if (count <= 0) return;
-    if (value == 0) {
+    if (value == 0 && count >= 64) {  // shorter runs are quicker without the call
         std::memset(pixels, 0, static_cast<std::size_t>(count) * sizeof *pixels);
         return;
     }
@@ -23,6 +23,7 @@ inline void fillPixels(std::uint32_t* pixels, int count, std::uint32_t value) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), four);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i + 4), four);
     }
+    if (i + 4 <= count) _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + i), four), i += 4;
     for (; i < count; ++i) pixels[i] = value;
 #else
     std::fill(pixels, pixels + count, value);

@@ -13,6 +13,7 @@ constexpr int kGridY = 15;     // sub-rows per pixel row
 constexpr int kGridXBits = 8;  // 1/256 pixel across, the fixed-point input's own precision
 constexpr int kGridX = 1 << kGridXBits;
 constexpr int kInputBits = 8;
+constexpr int kFullArea = kGridY * kGridX * 2;  // a fully covered cell's area
 
 struct QuoRem {
     std::int32_t quo = 0;
@@ -69,16 +70,17 @@ struct Edge {
         cell = x.quo + (x.rem >= dy / 2);
     }
 
+    // `at` normalised (0 <= rem < dy) stays so: steps have |rem| < dy. Without branches, whose direction the
+    // remainders decide row by row.
     static void advance(QuoRem& at, const QuoRem& by, std::int64_t dy) {
         at.quo += by.quo;
         at.rem += by.rem;
-        if (at.rem < 0) {
-            --at.quo;
-            at.rem += dy;
-        } else if (at.rem >= dy) {
-            ++at.quo;
-            at.rem -= dy;
-        }
+        normalise(at, dy);
+    }
+    static void normalise(QuoRem& at, std::int64_t dy) {
+        const int under = at.rem < 0, over = at.rem >= dy;
+        at.quo += over - under;
+        at.rem += (under - over) * dy;
     }
     void step() {
         if (!dy) return;
@@ -95,17 +97,8 @@ struct Edge {
         if (!dy) return at;
         at.quo -= dxdy.quo / 2;
         at.rem -= dxdy.rem / 2;
-        normalise(at);
+        normalise(at, dy);
         return at;
-    }
-    void normalise(QuoRem& at) const {
-        if (at.rem < 0) {
-            --at.quo;
-            at.rem += dy;
-        } else if (at.rem >= dy) {
-            ++at.quo;
-            at.rem -= dy;
-        }
     }
     // A row origin a full row further on, and the rounded position the check for crossings takes from it.
     QuoRem originAfterFullStep(QuoRem origin) const {
@@ -113,24 +106,58 @@ struct Edge {
         return origin;
     }
     int cellOf(const QuoRem& at) const { return dy ? at.quo + (at.rem >= dy / 2) : cell; }
+    // How far the edge moves across a full row, in grid units times dy: the same for every row.
+    std::int64_t rowSpan() const {
+        const std::int64_t d = static_cast<std::int64_t>(dxdyFull.quo) * dy + dxdyFull.rem;
+        return d < 0 ? -d : d;
+    }
 };
 
 struct Cell {
     int uncoveredArea = 0, coveredHeight = 0;  // summed as Cairo's 16-bit fields wrap
 };
 
-// The cells of one row: a run around each edge, merged into one when the two meet.
+// Puts rows and their alphas into the caller's buffer, sized once for the shape, so that a row costs a few stores.
+class RowWriter {
+public:
+    RowWriter(CoverageRows& out, int rows) : out_(out) {
+        out_.rows.resize(static_cast<std::size_t>(rows));
+        out_.alphas.resize(static_cast<std::size_t>(rows) * 4 + 16);
+    }
+    RowWriter(const RowWriter&) = delete;
+    RowWriter& operator=(const RowWriter&) = delete;
+    ~RowWriter() {
+        out_.rows.resize(rowEnd_);
+        out_.alphas.resize(alphaEnd_);
+    }
+
+    // Room for `count` alphas from alphaEnd(); `take` then claims those written.
+    std::uint8_t* room(std::size_t count) {
+        if (alphaEnd_ + count > out_.alphas.size())
+            out_.alphas.resize(std::max(out_.alphas.size() * 2, alphaEnd_ + count));
+        return out_.alphas.data() + alphaEnd_;
+    }
+    std::uint32_t alphaEnd() const { return static_cast<std::uint32_t>(alphaEnd_); }
+    void take(std::size_t count) { alphaEnd_ += count; }
+    void row(const CoverageRow& r) { out_.rows[rowEnd_++] = r; }
+    // Leaves the buffer empty.
+    bool refuse() {
+        rowEnd_ = alphaEnd_ = 0;
+        return false;
+    }
+
+private:
+    CoverageRows& out_;
+    std::size_t rowEnd_ = 0, alphaEnd_ = 0;
+};
+
+// The cells of one row: a run around each edge, the two apart.
 class RowCells {
 public:
     void reset(int leftLo, int leftHi, int rightLo, int rightHi) {
-        merged_ = leftHi + 1 >= rightLo;
-        if (merged_) {
-            leftHi = std::max(leftHi, rightHi);
-            rightLo = leftHi + 1, rightHi = leftHi;
-        }
         left_.lo = leftLo, right_.lo = rightLo;
         left_.cells.assign(static_cast<std::size_t>(leftHi - leftLo) + 1, Cell{});
-        right_.cells.assign(static_cast<std::size_t>(std::max(0, rightHi - rightLo + 1)), Cell{});
+        right_.cells.assign(static_cast<std::size_t>(rightHi - rightLo) + 1, Cell{});
     }
     Cell& at(int ix) {
         Run& run = ix < right_.lo ? left_ : right_;
@@ -138,22 +165,24 @@ public:
     }
 
     // Cairo's sweep over the row's cells into alphas.
-    CoverageRow blit(int y) {
+    void blit(int y, RowWriter& out) const {
         std::int16_t cover = 0;
-        auto alphas = [&cover](const Run& run, std::vector<std::uint8_t>& out) {
-            out.resize(run.cells.size());
-            for (std::size_t i = 0; i < run.cells.size(); ++i) {
-                cover = static_cast<std::int16_t>(cover +
-                                                  static_cast<std::int16_t>(run.cells[i].coveredHeight) * kGridX * 2);
-                out[i] = areaToAlpha(
-                    static_cast<std::int16_t>(cover - static_cast<std::int16_t>(run.cells[i].uncoveredArea)));
+        auto alphas = [&cover, &out](const Run& run) {
+            const std::uint32_t at = out.alphaEnd();
+            std::uint8_t* alpha = out.room(run.cells.size());
+            for (const Cell& cell : run.cells) {
+                cover = static_cast<std::int16_t>(cover + static_cast<std::int16_t>(cell.coveredHeight) * kGridX * 2);
+                *alpha++ =
+                    areaToAlpha(static_cast<std::int16_t>(cover - static_cast<std::int16_t>(cell.uncoveredArea)));
             }
+            out.take(run.cells.size());
+            return at;
         };
-        alphas(left_, leftAlpha_);
+        const std::uint32_t leftAt = alphas(left_);
         const std::uint8_t inside = areaToAlpha(cover);
-        alphas(right_, rightAlpha_);
-        const int leftEnd = left_.lo + static_cast<int>(left_.cells.size());
-        return {y, left_.lo, leftAlpha_, inside, merged_ ? leftEnd : right_.lo, rightAlpha_};
+        const std::uint32_t rightAt = alphas(right_);
+        out.row({y, left_.lo, right_.lo, leftAt, rightAt, static_cast<std::uint16_t>(left_.cells.size()),
+                 static_cast<std::uint16_t>(right_.cells.size()), inside});
     }
 
 private:
@@ -162,8 +191,6 @@ private:
         std::vector<Cell> cells;
     };
     Run left_, right_;
-    bool merged_ = false;
-    std::vector<std::uint8_t> leftAlpha_, rightAlpha_;
 };
 
 // The few cells one edge touches in a row, when the edges lie apart.
@@ -241,11 +268,35 @@ void renderEdge(Cells& cells, QuoRem x1, QuoRem x2, std::int64_t dy, int sign) {
     last.coveredHeight += sign * (kGridY - yLast);
 }
 
+// The alphas of an edge within one or two pixels on a full row, from its row origin `a` to `b` a row further
+// on: the cells Cairo accumulates for it, swept, in closed form. A left edge's coverage rises to full across
+// them, a right edge's falls to none. `span` is the edge's rowSpan().
+int fullRowAlphas(QuoRem a, QuoRem b, std::int64_t dy, std::int64_t span, bool left, std::uint8_t* out) {
+    const int pa = pixelOf(a.quo), pb = pixelOf(b.quo);
+    if (pa == pb) {
+        const int area = (fractionOf(a.quo) + fractionOf(b.quo)) * kGridY;
+        out[0] = areaToAlpha(static_cast<std::int16_t>(left ? kFullArea - area : area));
+        return 1;
+    }
+    // Across one pixel boundary: the sub-rows before it fall in the lower pixel, the rest in the next.
+    const QuoRem& low = pa < pb ? a : b;
+    const QuoRem& high = pa < pb ? b : a;
+    const std::int64_t boundary = static_cast<std::int64_t>(std::min(pa, pb) + 1) * kGridX * dy;
+    const int rows = static_cast<int>((boundary - (static_cast<std::int64_t>(low.quo) * dy + low.rem)) * kGridY / span);
+    const int first = rows * (kGridX - fractionOf(low.quo)), second = (kGridY - rows) * fractionOf(high.quo);
+    out[0] = areaToAlpha(static_cast<std::int16_t>(left ? first : kFullArea - first));
+    out[1] = areaToAlpha(static_cast<std::int16_t>(left ? kFullArea - second : second));
+    return 2;
+}
+
 }  // namespace
 
-bool twoEdgeCoverage(const FixedLine& leftLine, const FixedLine& rightLine,
-                     const std::function<void(const CoverageRow&)>& emit) {
+bool twoEdgeCoverage(const FixedLine& leftLine, const FixedLine& rightLine, CoverageRows& out) {
+    out.rows.clear();
+    out.alphas.clear();
     if (leftLine.y1 >= leftLine.y2 || rightLine.y1 >= rightLine.y2) return false;
+    // Cairo covers a rectangle by its exact area rather than by this rasteriser.
+    if (leftLine.x1 == leftLine.x2 && rightLine.x1 == rightLine.x2) return false;
     Edge left(leftLine), right(rightLine);
     if (left.ytop != right.ytop || left.ybot != right.ybot || left.ytop < 0 || left.ytop >= left.ybot) return false;
     // Lines that meet but do not cross keep their order on every sub-row.
@@ -253,6 +304,8 @@ bool twoEdgeCoverage(const FixedLine& leftLine, const FixedLine& rightLine,
 
     thread_local RowCells cells;
     const int ytop = left.ytop, ybot = left.ybot;
+    RowWriter writer(out, (ybot + kGridY - 1) / kGridY - ytop / kGridY);
+    const std::int64_t leftSpan = left.rowSpan(), rightSpan = right.rowSpan();
     // Each edge's row origin (half a sub-row back from its position) steps by a full row as the position does.
     QuoRem l1, r1;
     bool originsKnown = false;
@@ -272,44 +325,45 @@ bool twoEdgeCoverage(const FixedLine& leftLine, const FixedLine& rightLine,
             right.fullStep();
             const QuoRem from = l1, to = l2, rFrom = r1, rTo = r2;
             l1 = l2, r1 = r2;
-            const int lx = pixelOf(from.quo), rx = pixelOf(rFrom.quo);
-            if (lx == pixelOf(to.quo) && rx == pixelOf(rTo.quo) && lx + 1 < rx) {
-                // The common row: each edge within one pixel, the inside fully covered between them.
-                const std::uint8_t leftAlpha = areaToAlpha(static_cast<std::int16_t>(
-                    kGridY * kGridX * 2 - (fractionOf(from.quo) + fractionOf(to.quo)) * kGridY));
-                const std::uint8_t rightAlpha =
-                    areaToAlpha(static_cast<std::int16_t>((fractionOf(rFrom.quo) + fractionOf(rTo.quo)) * kGridY));
-                emit({y, lx, {&leftAlpha, 1}, 255, rx, {&rightAlpha, 1}});
-                continue;
-            }
             const int lLo = pixelOf(std::min(from.quo, to.quo)), lHi = pixelOf(std::max(from.quo, to.quo));
             const int rLo = pixelOf(std::min(rFrom.quo, rTo.quo)), rHi = pixelOf(std::max(rFrom.quo, rTo.quo));
+            if (lHi + 1 < rLo && lHi - lLo <= 1 && rHi - rLo <= 1) {
+                // The common row: edges apart, each within two pixels, the inside fully covered between them.
+                const std::uint32_t at = writer.alphaEnd();
+                std::uint8_t* alphas = writer.room(4);
+                const int leftCount = fullRowAlphas(from, to, left.dy, leftSpan, true, alphas);
+                const int rightCount = fullRowAlphas(rFrom, rTo, right.dy, rightSpan, false, alphas + leftCount);
+                writer.take(static_cast<std::size_t>(leftCount + rightCount));
+                writer.row({y, lLo, rLo, at, at + static_cast<std::uint32_t>(leftCount),
+                            static_cast<std::uint16_t>(leftCount), static_cast<std::uint16_t>(rightCount), 255});
+                continue;
+            }
             if (lHi + 1 < rLo && lHi - lLo < SmallRun::kCapacity && rHi - rLo < SmallRun::kCapacity) {
                 // Edges apart, each across a few pixels: their cells on the stack, swept as Cairo sweeps them.
                 SmallRun l{lLo, lHi - lLo + 1, {}}, r{rLo, rHi - rLo + 1, {}};
                 renderEdge(l, from, to, left.dy, +1);
                 renderEdge(r, rFrom, rTo, right.dy, -1);
-                std::uint8_t leftAlphas[SmallRun::kCapacity], rightAlphas[SmallRun::kCapacity];
+                const std::uint32_t leftAt = writer.alphaEnd();
+                std::uint8_t* alpha = writer.room(2 * SmallRun::kCapacity);
                 std::int16_t cover = 0;
-                auto sweep = [&cover](const SmallRun& run, std::uint8_t* out) {
+                auto sweep = [&cover, &alpha](const SmallRun& run) {
                     for (int i = 0; i < run.count; ++i) {
                         cover = static_cast<std::int16_t>(
                             cover + static_cast<std::int16_t>(run.cells[i].coveredHeight) * kGridX * 2);
-                        out[i] = areaToAlpha(
+                        *alpha++ = areaToAlpha(
                             static_cast<std::int16_t>(cover - static_cast<std::int16_t>(run.cells[i].uncoveredArea)));
                     }
                 };
-                sweep(l, leftAlphas);
+                sweep(l);
                 const std::uint8_t inside = areaToAlpha(cover);
-                sweep(r, rightAlphas);
-                emit({y,
-                      lLo,
-                      {leftAlphas, static_cast<std::size_t>(l.count)},
-                      inside,
-                      rLo,
-                      {rightAlphas, static_cast<std::size_t>(r.count)}});
+                sweep(r);
+                writer.take(static_cast<std::size_t>(l.count + r.count));
+                writer.row({y, lLo, rLo, leftAt, leftAt + static_cast<std::uint32_t>(l.count),
+                            static_cast<std::uint16_t>(l.count), static_cast<std::uint16_t>(r.count), inside});
                 continue;
             }
+            // Where the edges come within a pixel of each other, the cells this sweep gives differ from Cairo's.
+            if (lHi + 1 >= rLo) return writer.refuse();
             cells.reset(lLo, lHi, rLo, rHi);
             renderEdge(cells, from, to, left.dy, +1);
             renderEdge(cells, rFrom, rTo, right.dy, -1);
@@ -333,11 +387,12 @@ bool twoEdgeCoverage(const FixedLine& leftLine, const FixedLine& rightLine,
                 rLo = std::min(rLo, pixelOf(spans[static_cast<std::size_t>(i)].second));
                 rHi = std::max(rHi, pixelOf(spans[static_cast<std::size_t>(i)].second));
             }
+            if (lHi + 1 >= rLo) return writer.refuse();
             cells.reset(lLo, lHi, rLo, rHi);
             for (int i = 0; i < count; ++i)
                 addSubspan(cells, spans[static_cast<std::size_t>(i)].first, spans[static_cast<std::size_t>(i)].second);
         }
-        emit(cells.blit(y));
+        cells.blit(y, writer);
     }
     return true;
 }

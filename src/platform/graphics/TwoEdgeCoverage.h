@@ -5,10 +5,10 @@
 // their coverage. Cairo samples 15 sub-rows per pixel row on a 1/256 pixel grid; rows where an edge starts or
 // ends are supersampled, the others are covered analytically, and the result is mapped to 0..255 as it maps it.
 //
-// Pure computation, no state; any thread.
+// Pure computation; the rows go into a buffer the caller keeps and reuses. Any thread.
 #include <cstdint>
-#include <functional>
 #include <span>
+#include <vector>
 
 namespace graphics {
 
@@ -17,21 +17,31 @@ struct FixedLine {
     std::int32_t x1, y1, x2, y2;
 };
 
-// One pixel row of coverage: pixels from `leftX` take the alphas of `left`, then every pixel up to `rightX`
-// takes `inside`, then pixels from `rightX` take the alphas of `right` (which may be empty). Outside, none.
+// One pixel row of coverage: pixels from `leftX` take the left alphas, then every pixel up to `rightX` takes
+// `inside`, then pixels from `rightX` take the right alphas (which may be none). Outside, none.
 struct CoverageRow {
     int y;
-    int leftX;
-    std::span<const std::uint8_t> left;
+    int leftX, rightX;
+    std::uint32_t leftAt, rightAt;  // where the alphas start in CoverageRows::alphas
+    std::uint16_t leftCount, rightCount;
     std::uint8_t inside;
-    int rightX;
-    std::span<const std::uint8_t> right;
 };
 
-// Calls `row` for every pixel row the shape between `left` and `right` touches, top to bottom. The two edges
-// must start on the same sub-row and end on the same sub-row, `left` must lie left of `right` there (they may
-// meet, not cross), and the shape must lie inside the target so that Cairo clips none of it. Returns false,
-// having called nothing, when the edges do not meet these conditions.
-bool twoEdgeCoverage(const FixedLine& left, const FixedLine& right, const std::function<void(const CoverageRow&)>& row);
+struct CoverageRows {
+    std::vector<CoverageRow> rows;  // top to bottom
+    std::vector<std::uint8_t> alphas;
+
+    std::span<const std::uint8_t> left(const CoverageRow& r) const { return {alphas.data() + r.leftAt, r.leftCount}; }
+    std::span<const std::uint8_t> right(const CoverageRow& r) const {
+        return {alphas.data() + r.rightAt, r.rightCount};
+    }
+};
+
+// Fills `out` with every pixel row the shape between `left` and `right` touches. The two edges must start on
+// the same sub-row and end on the same sub-row, lie more than a pixel apart on every row (left of right), and
+// the shape must lie inside the target so that Cairo clips none of it; a rectangle (both edges upright) Cairo
+// covers another way. Returns false, with `out` empty, when the edges do not meet these conditions. A shallow edge's
+// outermost pixel may get a coverage one step above Cairo's; the rest is Cairo's to the byte.
+bool twoEdgeCoverage(const FixedLine& left, const FixedLine& right, CoverageRows& out);
 
 }  // namespace graphics

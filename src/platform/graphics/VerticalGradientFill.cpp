@@ -261,29 +261,46 @@ std::optional<TwoEdges> twoEdgesOf(const ClipPath& clip, int width, int height) 
 }
 
 // Paints the rows of a two-edge clip: each row's inside in its one colour, the edge pixels by their coverage.
-void paintTwoEdges(const TwoEdges& shape, const Table& table, cairo_surface_t* target, DirtyRegion& drawn,
-                   DirtyRegion* stale) {
+// `colour` gives a row's pixel for a coverage.
+template <typename RowColour>
+void paintRows(const CoverageRows& coverage, RowColour colour, cairo_surface_t* target, DirtyRegion& drawn,
+               DirtyRegion* stale) {
     unsigned char* pixels = cairo_image_surface_get_data(target);
     const int stride = cairo_image_surface_get_stride(target), width = cairo_image_surface_get_width(target);
-    twoEdgeCoverage(shape.left, shape.right, [&](const CoverageRow& r) {
+    for (const CoverageRow& r : coverage.rows) {
         auto* row = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(r.y) * stride);
-        const std::uint32_t full = table.scaled ? table.rowColours[static_cast<std::size_t>(r.y)] : 0;
-        const std::uint32_t* colours = table.scaled ? nullptr : table.row(r.y);
-        auto colour = [&](std::uint8_t alpha) { return colours ? colours[alpha] : scaledBy(full, alpha); };
         auto lookUp = [&](int x0, std::span<const std::uint8_t> alphas) {
             const int from = std::max(0, -x0), to = std::min(static_cast<int>(alphas.size()), width - x0);
-            for (int i = from; i < to; ++i) row[x0 + i] = colour(alphas[static_cast<std::size_t>(i)]);
+            for (int i = from; i < to; ++i) row[x0 + i] = colour(r.y, alphas[static_cast<std::size_t>(i)]);
         };
-        lookUp(r.leftX, r.left);
-        const int insideFrom = std::max(0, r.leftX + static_cast<int>(r.left.size())),
-                  insideTo = std::min(width, r.rightX);
-        fillPixels(row + insideFrom, insideTo - insideFrom, colour(r.inside));
-        lookUp(r.rightX, r.right);
+        lookUp(r.leftX, coverage.left(r));
+        const int insideFrom = std::max(0, r.leftX + r.leftCount), insideTo = std::min(width, r.rightX);
+        fillPixels(row + insideFrom, insideTo - insideFrom, colour(r.y, r.inside));
+        lookUp(r.rightX, coverage.right(r));
         // Every pixel of [leftX, end) was just written, transparent ones included.
-        const int end = r.rightX + static_cast<int>(r.right.size());
+        const int end = r.rightX + r.rightCount;
         if (stale) stale->clearRowExcept(r.y, std::max(0, r.leftX), std::min(width, end), row, 0);
         drawn.addRowSpan(r.y, r.leftX, end);
-    });
+    }
+}
+
+// The rows of a two-edge clip, or false (having drawn nothing) when the edges are not ones it covers.
+bool paintTwoEdges(const TwoEdges& shape, const Table& table, cairo_surface_t* target, DirtyRegion& drawn,
+                   DirtyRegion* stale) {
+    thread_local CoverageRows coverage;
+    if (!twoEdgeCoverage(shape.left, shape.right, coverage)) return false;
+    cairo_surface_flush(target);
+    if (table.scaled) {
+        const std::uint32_t* full = table.rowColours.data();
+        paintRows(
+            coverage, [full](int y, std::uint8_t alpha) { return scaledBy(full[y], alpha); }, target, drawn, stale);
+    } else {
+        paintRows(
+            coverage, [&table](int y, std::uint8_t alpha) { return table.row(y)[alpha]; }, target, drawn, stale);
+    }
+    const PixelBox& b = shape.box;
+    cairo_surface_mark_dirty_rectangle(target, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+    return true;
 }
 
 }  // namespace
@@ -313,12 +330,7 @@ bool paintVerticalGradientThroughClip(cairo_surface_t* target, const ClipPath& c
         auto key = keyOf(gradient, gradientCtm, height);
         if (!key) return false;
         const Table* table = tableFor(std::move(*key), gradient, gradientCtm);
-        if (!table) return false;
-        cairo_surface_flush(target);
-        paintTwoEdges(*shape, *table, target, drawn, stale);
-        const PixelBox& b = shape->box;
-        cairo_surface_mark_dirty_rectangle(target, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
-        return true;
+        return table && paintTwoEdges(*shape, *table, target, drawn, stale);
     }
 
     cairo_surface_t* coverage = coverageBuffer(width, height);

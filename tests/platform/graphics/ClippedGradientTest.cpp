@@ -66,6 +66,15 @@ std::vector<Shape> shapes() {
          }},
         {"sliver",
          [](Context& g) { g.moveToPoint(10.2f, 10.1f), g.addLineToPoint(10.6f, 470.3f), g.addLineToPoint(10.9f, 20); }},
+        // Two slanted edges and the rest level, as the road, but meeting, crossing or upright.
+        {"triangle from a point",
+         [](Context& g) { g.moveToPoint(160.5f, 100.3f), g.addLineToPoint(60, 400), g.addLineToPoint(262.7f, 400); }},
+        {"bow tie",
+         [](Context& g) {
+             g.moveToPoint(60, 100), g.addLineToPoint(250, 100), g.addLineToPoint(60.5f, 400.5f),
+                 g.addLineToPoint(250.5f, 400.5f);
+         }},
+        {"rectangle between rows", [](Context& g) { g.addRect(Rect(50, 300.3f, 100.5f, 90.4f)); }},
         {"empty path", [](Context&) {}},
     };
 }
