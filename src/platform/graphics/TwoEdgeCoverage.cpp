@@ -87,9 +87,13 @@ struct Edge {
         advance(x, dxdy, dy);
         cell = x.quo + (x.rem >= dy / 2);
     }
-    void fullStep() {
+    // Back to sampling at the row whose row origin is `origin`: undoes rowOrigin.
+    void resumeAt(QuoRem origin) {
         if (!dy) return;
-        advance(x, dxdyFull, dy);
+        origin.quo += dxdy.quo / 2;
+        origin.rem += dxdy.rem / 2;
+        normalise(origin, dy);
+        x = origin;
         cell = x.quo + (x.rem >= dy / 2);
     }
     // Where a row's analytic coverage takes the edge: half a sub-row back from the sampled position.
@@ -306,7 +310,8 @@ bool twoEdgeCoverage(const FixedLine& leftLine, const FixedLine& rightLine, Cove
     const int ytop = left.ytop, ybot = left.ybot;
     RowWriter writer(out, (ybot + kGridY - 1) / kGridY - ytop / kGridY);
     const std::int64_t leftSpan = left.rowSpan(), rightSpan = right.rowSpan();
-    // Each edge's row origin (half a sub-row back from its position) steps by a full row as the position does.
+    // Over full rows only each edge's row origin (half a sub-row back from its position) is stepped; a sampled
+    // row takes the position from it again.
     QuoRem l1, r1;
     bool originsKnown = false;
     for (int y = ytop / kGridY; y * kGridY < ybot; ++y) {
@@ -318,11 +323,9 @@ bool twoEdgeCoverage(const FixedLine& leftLine, const FixedLine& rightLine, Cove
         if (full) {
             if (!originsKnown) l1 = left.rowOrigin(left.x), r1 = right.rowOrigin(right.x), originsKnown = true;
             l2 = left.originAfterFullStep(l1), r2 = right.originAfterFullStep(r1);
-            full = left.cellOf(l2) <= right.cellOf(r2);
+            full = l2.quo + 1 < r2.quo || left.cellOf(l2) <= right.cellOf(r2);
         }
         if (full) {
-            left.fullStep();
-            right.fullStep();
             const QuoRem from = l1, to = l2, rFrom = r1, rTo = r2;
             l1 = l2, r1 = r2;
             const int lLo = pixelOf(std::min(from.quo, to.quo)), lHi = pixelOf(std::max(from.quo, to.quo));
@@ -368,7 +371,7 @@ bool twoEdgeCoverage(const FixedLine& leftLine, const FixedLine& rightLine, Cove
             renderEdge(cells, from, to, left.dy, +1);
             renderEdge(cells, rFrom, rTo, right.dy, -1);
         } else {
-            originsKnown = false;
+            if (originsKnown) left.resumeAt(l1), right.resumeAt(r1), originsKnown = false;
             // Supersampled: each active sub-row covers [left, right) at its own positions.
             std::array<std::pair<int, int>, kGridY> spans;
             int count = 0;
