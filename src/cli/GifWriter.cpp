@@ -39,6 +39,17 @@ int cubeIndex(int r, int g, int b) { return (r * kLevels + g) * kLevels + b; }
 // The palette index of grey level k of the ramp.
 int greyIndex(int k) { return k % 8 == 0 ? cubeIndex(k / 8, k / 8, k / 8) : kCubeSize + (k - 1) - (k - 1) / 8; }
 
+// Dithered along the grey ramp: k = round(v / step + threshold / 32), step = 255 / 40.
+std::uint8_t ditheredGrey(int v, int threshold) {
+    const int k = (v * (kGreyLevels - 1) * 32 + threshold * 255 + 16 * 255) / (255 * 32);
+    return static_cast<std::uint8_t>(greyIndex(std::clamp(k, 0, kGreyLevels - 1)));
+}
+
+// A channel rounded to the nearest cube level after the dither: never more than one step off.
+int cubeLevel(int value, int threshold) {
+    return std::clamp((value * 32 + threshold * kStep + 16 * kStep) / (32 * kStep), 0, kLevels - 1);
+}
+
 int levelValue(int l, int levels) { return (l * 255 + (levels - 1) / 2) / (levels - 1); }
 
 }  // namespace
@@ -59,15 +70,16 @@ public:
                 current = symbol;
                 continue;
             }
-            const auto key = static_cast<std::size_t>(current) << 8 | symbol;
-            if (stamp_[key] == generation_) {
-                current = code_[key];
+            const auto key = static_cast<std::uint32_t>(current) << 8 | symbol;
+            const auto slot = slotOf(key);
+            if (slots_[slot] == tagged(key)) {
+                current = codes_[slot];
                 continue;
             }
             write(current);
             ++maxCode_;
-            stamp_[key] = generation_;
-            code_[key] = static_cast<std::uint16_t>(maxCode_);
+            slots_[slot] = tagged(key);
+            codes_[slot] = static_cast<std::uint16_t>(maxCode_);
             if (maxCode_ >= (1 << codeSize_)) ++codeSize_;
             if (maxCode_ == 4095) {
                 write(clear);
@@ -85,10 +97,18 @@ private:
     void reset() {
         codeSize_ = kMinCodeSize + 1;
         maxCode_ = (1 << kMinCodeSize) + 1;
-        if (++generation_ == 0) {  // stamps wrapped: forget them for real
-            std::fill(stamp_.begin(), stamp_.end(), 0);
+        if (++generation_ == kGenerations) {  // generations wrapped: forget them for real
+            std::fill(slots_.begin(), slots_.end(), 0);
             generation_ = 1;
         }
+    }
+    std::uint32_t tagged(std::uint32_t key) const { return generation_ << kKeyBits | key; }
+    // Where `key` is in the table, or the free slot where it goes.
+    std::size_t slotOf(std::uint32_t key) const {
+        constexpr std::size_t kMask = (std::size_t{1} << kSlotBits) - 1;
+        std::size_t i = (key * 2654435761u) >> (32 - kSlotBits);
+        while (slots_[i] >> kKeyBits == generation_ && slots_[i] != tagged(key)) i = (i + 1) & kMask;
+        return i;
     }
     void write(int code) {
         bits_ |= static_cast<std::uint32_t>(code) << bitCount_;
@@ -100,11 +120,15 @@ private:
         }
     }
 
-    // The dictionary as (prefix code, symbol) -> code; an entry counts only with the current stamp,
-    // so a reset costs nothing.
-    std::vector<std::uint16_t> code_ = std::vector<std::uint16_t>(std::size_t{4096} * 256);
-    std::vector<std::uint16_t> stamp_ = std::vector<std::uint16_t>(std::size_t{4096} * 256);
-    std::uint16_t generation_ = 0;
+    // The dictionary as (prefix code, symbol) -> code, in an open-addressed table a quarter full at most
+    // (small enough to stay in the cache); a slot counts only with the current generation, so a reset
+    // costs nothing.
+    static constexpr int kSlotBits = 14;
+    static constexpr int kKeyBits = 20;                      // a 12-bit prefix code and an 8-bit symbol
+    static constexpr std::uint32_t kGenerations = 1u << 12;  // what the bits above the key hold
+    std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(std::size_t{1} << kSlotBits);  // generation, key
+    std::vector<std::uint16_t> codes_ = std::vector<std::uint16_t>(std::size_t{1} << kSlotBits);
+    std::uint32_t generation_ = 0;
     int codeSize_ = 0, maxCode_ = 0;
     std::uint32_t bits_ = 0;
     int bitCount_ = 0;
@@ -131,17 +155,9 @@ std::uint32_t GifWriter::paletteColor(std::uint8_t index) {
 
 std::uint8_t GifWriter::ditheredIndex(std::uint8_t r, std::uint8_t g, std::uint8_t b, int threshold) {
     const int lo = std::min({r, g, b}), hi = std::max({r, g, b});
-    if (hi - lo <= kGreyTint) {
-        // Dithered along the grey ramp: k = round(v / step + threshold / 32), step = 255 / 40.
-        const int v = (r + g + b) / 3;
-        const int k = (v * (kGreyLevels - 1) * 32 + threshold * 255 + 16 * 255) / (255 * 32);
-        return static_cast<std::uint8_t>(greyIndex(std::clamp(k, 0, kGreyLevels - 1)));
-    }
-    // Each channel rounded to the nearest cube level after the dither: never more than one step off.
-    auto level = [threshold](int value) {
-        return std::clamp((value * 32 + threshold * kStep + 16 * kStep) / (32 * kStep), 0, kLevels - 1);
-    };
-    return static_cast<std::uint8_t>(cubeIndex(level(r), level(g), level(b)));
+    if (hi - lo <= kGreyTint) return ditheredGrey((r + g + b) / 3, threshold);
+    return static_cast<std::uint8_t>(
+        cubeIndex(cubeLevel(r, threshold), cubeLevel(g, threshold), cubeLevel(b, threshold)));
 }
 
 GifWriter::GifWriter(const std::filesystem::path& path, int width, int height)
@@ -178,8 +194,35 @@ void GifWriter::put16(int value) {
     put(b, 2);
 }
 
+namespace {
+
+// ditheredIndex's per-channel arithmetic as tables over (place in the dither pattern, value): a look-up each
+// instead of divisions, with the same result.
+struct DitherTables {
+    std::uint8_t level[16][256];  // a channel's cube level
+    std::uint8_t grey[16][256];   // the palette index of a grey of that value
+};
+
+const DitherTables& ditherTables() {
+    static const DitherTables tables = [] {
+        DitherTables t{};
+        for (int place = 0; place < 16; ++place)
+            for (int v = 0; v < 256; ++v) {
+                const int threshold = kBayer[place / 4][place % 4];
+                t.grey[place][v] = ditheredGrey(v, threshold);
+                t.level[place][v] = static_cast<std::uint8_t>(cubeLevel(v, threshold));
+            }
+        return t;
+    }();
+    return tables;
+}
+
+}  // namespace
+
 void GifWriter::addFrame(const std::uint32_t* pixels, int stride, int delay) {
-    std::vector<std::uint8_t> frame(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+    auto frame = std::move(spare_);  // the storage of a frame written out, reused
+    frame.resize(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_));
+    const auto& tables = ditherTables();
     for (int y = 0; y < height_; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(reinterpret_cast<const std::uint8_t*>(pixels) +
                                                                  static_cast<std::ptrdiff_t>(y) * stride);
@@ -188,24 +231,36 @@ void GifWriter::addFrame(const std::uint32_t* pixels, int stride, int delay) {
         const auto* before =
             anyPending_ ? pending_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) : nullptr;
         auto* last = last_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
-        const int* bayer = kBayer[y & 3];
         for (int x = 0; x < width_; ++x) {
             const auto p = row[x] & 0xFFFFFFu;  // premultiplied: the colour as it shows over black
             // A pixel that moved only a little keeps what it shows while it keeps moving; once it holds still
             // it is drawn for its own colour, so a still picture never keeps the one before it.
-            const bool settled = before && p == last[x];
-            last[x] = p;
-            if (before && closeColours(p, reference[x]) && (!settled || p == reference[x])) {
-                out[x] = before[x];  // hardly changed: the pixel keeps what it shows
-                continue;
+            if (before) {
+                const bool settled = p == last[x];
+                last[x] = p;
+                if (p == reference[x] || (!settled && closeColours(p, reference[x]))) {
+                    out[x] = before[x];  // hardly changed: the pixel keeps what it shows
+                    continue;
+                }
+            } else {
+                last[x] = p;
             }
             reference[x] = p;
-            out[x] = ditheredIndex(static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8),
-                                   static_cast<std::uint8_t>(p), bayer[x & 3]);
+            const int place = (y & 3) * 4 + (x & 3);
+            const int r = static_cast<int>(p >> 16), g = static_cast<int>(p >> 8 & 0xFF),
+                      b = static_cast<int>(p & 0xFF);
+            const int lo = std::min({r, g, b}), hi = std::max({r, g, b});
+            if (hi - lo <= kGreyTint) {
+                out[x] = tables.grey[place][(r + g + b) / 3];
+            } else {
+                const auto* level = tables.level[place];
+                out[x] = static_cast<std::uint8_t>(cubeIndex(level[r], level[g], level[b]));
+            }
         }
     }
     if (anyPending_ && frame == pending_) {
         pendingDelay_ += delay;
+        spare_ = std::move(frame);
         return;
     }
     if (anyPending_) {
@@ -213,6 +268,7 @@ void GifWriter::addFrame(const std::uint32_t* pixels, int stride, int delay) {
         shown_.swap(pending_);
         anyShown_ = true;
     }
+    spare_ = std::move(pending_);
     pending_ = std::move(frame);
     pendingDelay_ = delay;
     anyPending_ = true;
@@ -264,7 +320,7 @@ void GifWriter::writeImage(int left, int top, int w, int h, const std::vector<st
     const std::uint8_t flags = 0, minCodeSize = kMinCodeSize;  // the global palette, not interlaced
     put(&flags, 1);
     put(&minCodeSize, 1);
-    if (!encoder_) encoder_ = std::make_unique<LzwEncoder>();  // its 4 MiB dictionary serves every frame
+    if (!encoder_) encoder_ = std::make_unique<LzwEncoder>();  // its dictionary serves every frame
     const auto data = encoder_->encode(indices);
     for (std::size_t at = 0; at < data.size(); at += 255) {
         const auto n = static_cast<std::uint8_t>(std::min<std::size_t>(255, data.size() - at));
