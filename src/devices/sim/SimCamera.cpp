@@ -16,8 +16,15 @@ struct Rgb {
 Rgb mix(Rgb a, Rgb b, float t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
 Rgb scaled(Rgb c, float k) { return {c.r * k, c.g * k, c.b * k}; }
 
+// x rounded to the nearest whole number, halves away from zero, as std::lround does, for 0 <= x <= 255 (and
+// without its library call: the picture makes a million of these).
+std::uint32_t rounded(float x) {
+    const auto whole = static_cast<std::uint32_t>(x);  // x >= 0: the truncation is the floor, and x - whole is exact
+    return whole + (x - static_cast<float>(whole) >= 0.5f ? 1u : 0u);
+}
+
 std::uint32_t opaquePixel(Rgb c) {
-    auto channel = [](float v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+    auto channel = [](float v) { return rounded(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
     return 0xff000000u | channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
 }
 
@@ -66,6 +73,7 @@ constexpr Rgb kRoad{0.33f, 0.34f, 0.36f}, kLine{0.90f, 0.90f, 0.86f}, kVerge{0.4
 
 // The scene is worked out at half size and doubled: a quarter of the work, and the doubling adds to the blur.
 constexpr int kSceneWidth = kWidth / 2, kSceneHeight = kHeight / 2;
+static_assert(kSceneWidth % 2 == 0, "the doubling takes the scene's columns two at a time");
 
 // Rooftops of the far buildings above the horizon, in rows, for each scene column: blocks of varied width and
 // height, their edges softened by a small box blur. Made once; the buildings are too far away to move.
@@ -133,8 +141,8 @@ Rgb groundDetail(const GroundRow& row, float X) {
 }
 
 // The scene at half size: pixel (sx, sy) is centred on (2 sx + 1, 2 sy + 1) of the full picture.
-std::vector<std::uint32_t> scene(std::int64_t index) {
-    std::vector<std::uint32_t> out(static_cast<std::size_t>(kSceneWidth) * kSceneHeight);
+void drawScene(std::int64_t index, std::vector<std::uint32_t>& out) {
+    out.resize(static_cast<std::size_t>(kSceneWidth) * kSceneHeight);
     // Phase from the frame number alone, never accumulated: the same frame number gives the same picture.
     const float walked = static_cast<float>(index % kLoopFrames) * kStep;
     const float horizon =
@@ -178,31 +186,41 @@ std::vector<std::uint32_t> scene(std::int64_t index) {
             row[sx] = opaquePixel(scaled(c, columnShade[sx] * rowShade));
         }
     }
-    return out;
 }
 
 // Doubles a picture with the bilinear weights of a 2x enlargement (3/4 of the nearer pixel, 1/4 of the other),
-// channel by channel on 8-bit values: two channels at a time in the spare bits of one 32-bit word.
+// channel by channel on 8-bit values: four channels at a time (two pixels) in the spare bits of one 64-bit word.
+std::uint64_t blend(std::uint64_t near, std::uint64_t far) {
+    constexpr std::uint64_t kEvenChannels = 0x00ff00ff00ff00ffull;  // blue and red; green and alpha once shifted down
+    constexpr std::uint64_t kHalf = 0x0002000200020002ull;
+    const std::uint64_t a = (3 * (near & kEvenChannels) + (far & kEvenChannels) + kHalf) >> 2 & kEvenChannels;
+    const std::uint64_t b = (3 * (near >> 8 & kEvenChannels) + (far >> 8 & kEvenChannels) + kHalf) >> 2 & kEvenChannels;
+    return a | b << 8;
+}
+
+std::uint64_t pair(std::uint32_t first, std::uint32_t second) {
+    return first | static_cast<std::uint64_t>(second) << 32;
+}
+
 void doubleSize(const std::vector<std::uint32_t>& from, std::uint32_t* to) {
-    constexpr std::uint32_t kEvenChannels = 0x00ff00ffu;  // blue and red; green and alpha once shifted down
-    auto blend = [](std::uint32_t near, std::uint32_t far) {
-        const std::uint32_t a = (3 * (near & kEvenChannels) + (far & kEvenChannels) + 0x00020002u) >> 2 & kEvenChannels;
-        const std::uint32_t b =
-            (3 * (near >> 8 & kEvenChannels) + (far >> 8 & kEvenChannels) + 0x00020002u) >> 2 & kEvenChannels;
-        return a | b << 8;
-    };
     std::array<std::uint32_t, kSceneWidth> column{};  // one output row at scene width
     for (int y = 0; y < kHeight; ++y) {
         // Output row y lies between scene rows y / 2 and its neighbour above (even y) or below (odd y).
         const int near = y / 2, far = std::clamp(y % 2 ? near + 1 : near - 1, 0, kSceneHeight - 1);
         const std::uint32_t* nearRow = from.data() + static_cast<std::ptrdiff_t>(near) * kSceneWidth;
         const std::uint32_t* farRow = from.data() + static_cast<std::ptrdiff_t>(far) * kSceneWidth;
-        for (int sx = 0; sx < kSceneWidth; ++sx) column[sx] = blend(nearRow[sx], farRow[sx]);
+        for (int sx = 0; sx < kSceneWidth; sx += 2) {
+            const auto v = blend(pair(nearRow[sx], nearRow[sx + 1]), pair(farRow[sx], farRow[sx + 1]));
+            column[sx] = static_cast<std::uint32_t>(v);
+            column[sx + 1] = static_cast<std::uint32_t>(v >> 32);
+        }
+        // Output pixels 2 sx and 2 sx + 1 lie between scene pixel sx and its neighbour left and right.
         std::uint32_t* out = to + static_cast<std::ptrdiff_t>(y) * kWidth;
         for (int sx = 0; sx < kSceneWidth; ++sx) {
-            std::uint32_t* pair = out + 2 * static_cast<std::ptrdiff_t>(sx);
-            pair[0] = blend(column[sx], column[std::max(sx - 1, 0)]);
-            pair[1] = blend(column[sx], column[std::min(sx + 1, kSceneWidth - 1)]);
+            const auto v = blend(pair(column[sx], column[sx]),
+                                 pair(column[std::max(sx - 1, 0)], column[std::min(sx + 1, kSceneWidth - 1)]));
+            out[2 * sx] = static_cast<std::uint32_t>(v);
+            out[2 * sx + 1] = static_cast<std::uint32_t>(v >> 32);
         }
     }
 }
@@ -232,7 +250,12 @@ std::shared_ptr<const device::CameraFrame> SimCamera::frameAt(device::Nanos t) {
     if (!running_) return nullptr;
     const std::int64_t index = std::max<device::Nanos>(t, 0) / kFrameInterval;
     if (index != cachedIndex_ || !cached_) {
-        cached_ = picture(index);
+        // The frame before the last is drawn over once nobody holds it any more: no new buffer per frame.
+        auto frame =
+            previous_ && previous_.use_count() == 1 ? std::move(previous_) : std::make_shared<device::CameraFrame>();
+        draw(index, *frame, scene_);
+        previous_ = std::move(cached_);
+        cached_ = std::move(frame);
         cachedIndex_ = index;
     }
     return cached_;
@@ -240,10 +263,16 @@ std::shared_ptr<const device::CameraFrame> SimCamera::frameAt(device::Nanos t) {
 
 std::shared_ptr<const device::CameraFrame> SimCamera::picture(std::int64_t index) {
     auto frame = std::make_shared<device::CameraFrame>();
-    frame->width = kWidth, frame->height = kHeight, frame->stride = kWidth * 4;
-    frame->pixels.resize(static_cast<std::size_t>(kWidth) * kHeight);
-    doubleSize(scene(index), frame->pixels.data());
+    std::vector<std::uint32_t> scene;
+    draw(index, *frame, scene);
     return frame;
+}
+
+void SimCamera::draw(std::int64_t index, device::CameraFrame& frame, std::vector<std::uint32_t>& scene) {
+    frame.width = kWidth, frame.height = kHeight, frame.stride = kWidth * 4;
+    frame.pixels.resize(static_cast<std::size_t>(kWidth) * kHeight);
+    drawScene(index, scene);
+    doubleSize(scene, frame.pixels.data());
 }
 
 }  // namespace sim

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/device/Device.h"
 
@@ -43,9 +44,13 @@ private:
     std::mutex startMutex_;
     std::condition_variable startReleased_;
     bool startsHeld_ = false;
-    // The last frame handed out, kept while time stays in its frame interval.
+    // Draws frame number `index` into `frame`, with `scene` for the half-size scene.
+    static void draw(std::int64_t index, device::CameraFrame& frame, std::vector<std::uint32_t>& scene);
+
+    // The last frame handed out, kept while time stays in its frame interval, and the one before it.
     std::int64_t cachedIndex_ = -1;
-    std::shared_ptr<const device::CameraFrame> cached_;
+    std::shared_ptr<device::CameraFrame> cached_, previous_;
+    std::vector<std::uint32_t> scene_;
 };
 
 }  // namespace sim
