@@ -6,6 +6,10 @@
 #include <numbers>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace sim {
 namespace {
 
@@ -189,7 +193,21 @@ void drawScene(std::int64_t index, std::vector<std::uint32_t>& out) {
 }
 
 // Doubles a picture with the bilinear weights of a 2x enlargement (3/4 of the nearer pixel, 1/4 of the other),
-// channel by channel on 8-bit values: four channels at a time (two pixels) in the spare bits of one 64-bit word.
+// channel by channel on 8-bit values: sixteen channels (four pixels) at a time in 16-bit lanes where the machine
+// has SSE2, else four (two pixels) in the spare bits of one 64-bit word.
+#if defined(__SSE2__)
+__m128i blend4(__m128i near, __m128i far) {
+    const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
+    auto half = [&](__m128i n, __m128i f) {
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_add_epi16(n, _mm_add_epi16(n, n)), f), two), 2);
+    };
+    return _mm_packus_epi16(half(_mm_unpacklo_epi8(near, zero), _mm_unpacklo_epi8(far, zero)),
+                            half(_mm_unpackhi_epi8(near, zero), _mm_unpackhi_epi8(far, zero)));
+}
+__m128i load4(const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+void store4(std::uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+static_assert(kSceneWidth % 4 == 0, "the doubling takes the scene's columns four at a time");
+#else
 std::uint64_t blend(std::uint64_t near, std::uint64_t far) {
     constexpr std::uint64_t kEvenChannels = 0x00ff00ff00ff00ffull;  // blue and red; green and alpha once shifted down
     constexpr std::uint64_t kHalf = 0x0002000200020002ull;
@@ -201,27 +219,43 @@ std::uint64_t blend(std::uint64_t near, std::uint64_t far) {
 std::uint64_t pair(std::uint32_t first, std::uint32_t second) {
     return first | static_cast<std::uint64_t>(second) << 32;
 }
+#endif
 
 void doubleSize(const std::vector<std::uint32_t>& from, std::uint32_t* to) {
-    std::array<std::uint32_t, kSceneWidth> column{};  // one output row at scene width
+    // One output row at scene width, with its first and last pixel repeated beyond its ends.
+    std::array<std::uint32_t, kSceneWidth + 2> padded{};
+    std::uint32_t* column = padded.data() + 1;
     for (int y = 0; y < kHeight; ++y) {
         // Output row y lies between scene rows y / 2 and its neighbour above (even y) or below (odd y).
         const int near = y / 2, far = std::clamp(y % 2 ? near + 1 : near - 1, 0, kSceneHeight - 1);
         const std::uint32_t* nearRow = from.data() + static_cast<std::ptrdiff_t>(near) * kSceneWidth;
         const std::uint32_t* farRow = from.data() + static_cast<std::ptrdiff_t>(far) * kSceneWidth;
+        std::uint32_t* out = to + static_cast<std::ptrdiff_t>(y) * kWidth;
+#if defined(__SSE2__)
+        for (int sx = 0; sx < kSceneWidth; sx += 4)
+            store4(column + sx, blend4(load4(nearRow + sx), load4(farRow + sx)));
+        column[-1] = column[0], column[kSceneWidth] = column[kSceneWidth - 1];
+        // Output pixels 2 sx and 2 sx + 1 lie between scene pixel sx and its neighbour left and right.
+        for (int sx = 0; sx < kSceneWidth; sx += 4) {
+            const __m128i centre = load4(column + sx);
+            const __m128i left = blend4(centre, load4(column + sx - 1)), right = blend4(centre, load4(column + sx + 1));
+            store4(out + 2 * sx, _mm_unpacklo_epi32(left, right));
+            store4(out + 2 * sx + 4, _mm_unpackhi_epi32(left, right));
+        }
+#else
         for (int sx = 0; sx < kSceneWidth; sx += 2) {
             const auto v = blend(pair(nearRow[sx], nearRow[sx + 1]), pair(farRow[sx], farRow[sx + 1]));
             column[sx] = static_cast<std::uint32_t>(v);
             column[sx + 1] = static_cast<std::uint32_t>(v >> 32);
         }
+        column[-1] = column[0], column[kSceneWidth] = column[kSceneWidth - 1];
         // Output pixels 2 sx and 2 sx + 1 lie between scene pixel sx and its neighbour left and right.
-        std::uint32_t* out = to + static_cast<std::ptrdiff_t>(y) * kWidth;
         for (int sx = 0; sx < kSceneWidth; ++sx) {
-            const auto v = blend(pair(column[sx], column[sx]),
-                                 pair(column[std::max(sx - 1, 0)], column[std::min(sx + 1, kSceneWidth - 1)]));
+            const auto v = blend(pair(column[sx], column[sx]), pair(column[sx - 1], column[sx + 1]));
             out[2 * sx] = static_cast<std::uint32_t>(v);
             out[2 * sx + 1] = static_cast<std::uint32_t>(v >> 32);
         }
+#endif
     }
 }
 

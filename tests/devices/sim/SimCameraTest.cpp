@@ -43,6 +43,18 @@ TEST(SimCameraTest, FramesComeOnlyWhileRunningAndOncePerFrameInterval) {
     EXPECT_EQ(camera.frameAt(fromSeconds(2.0)), nullptr);
 }
 
+// The camera draws over old frames' storage: never one that someone still holds.
+TEST(SimCameraTest, AFrameStillHeldKeepsItsPictureWhileLaterOnesAreDrawn) {
+    SimCamera camera;
+    camera.start();
+    const auto held = camera.frameAt(0);
+    for (int i = 1; i <= 4; ++i) {
+        const auto frame = camera.frameAt(i * SimCamera::kFrameInterval);
+        EXPECT_EQ(differingPixels(*frame, *SimCamera::picture(i)), 0u) << i;
+    }
+    EXPECT_EQ(differingPixels(*held, *SimCamera::picture(0)), 0u);
+}
+
 TEST(SimCameraTest, ThePictureIsAnOpaqueStreetThatMovesTowardsTheViewer) {
     const auto now = SimCamera::picture(0), later = SimCamera::picture(3);
     for (std::uint32_t p : now->pixels) ASSERT_EQ(p >> 24, 0xffu) << "opaque";
