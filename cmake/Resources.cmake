@@ -1,12 +1,13 @@
 # Generated resources: images and sounds are drawn and synthesised by small programs in tools/,
 # so the repository holds their source rather than opaque binaries.
-# A browser build makes them with the same programs built for the machine it runs on.
+# A browser build makes them with the same programs built for the machine it runs on (asked every build,
+# so they follow their sources; an unchanged program is not rebuilt).
 if(EMSCRIPTEN)
   include(ExternalProject)
   set(HOST_TOOLS ${CMAKE_BINARY_DIR}/host-tools)
   ExternalProject_Add(host_tools SOURCE_DIR ${CMAKE_SOURCE_DIR}/tools BINARY_DIR ${HOST_TOOLS}
     CMAKE_ARGS -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE= -DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER}
-    INSTALL_COMMAND "" BUILD_ALWAYS OFF BUILD_BYPRODUCTS ${HOST_TOOLS}/make_images ${HOST_TOOLS}/make_sounds)
+    INSTALL_COMMAND "" BUILD_ALWAYS ON BUILD_BYPRODUCTS ${HOST_TOOLS}/make_images ${HOST_TOOLS}/make_sounds)
   add_executable(make_images IMPORTED)
   set_target_properties(make_images PROPERTIES IMPORTED_LOCATION ${HOST_TOOLS}/make_images)
   add_executable(make_sounds IMPORTED)
