@@ -208,6 +208,33 @@ TEST_F(SetupScreenTest, CancellingThePickerChangesNothing) {
     EXPECT_EQ(phone.journal().last("dismiss")->field("screen"), "PeoplePicker");
 }
 
+TEST_F(SetupScreenTest, ThePhonesOwnPickerOpensOnceThePickerIsUpAndItsAnswerFillsTheScreenAsAPickDoes) {
+    phone.device().setAddressBook({{"Listed", "Person", {"555 9999"}}});
+    std::vector<std::optional<device::Person>> answers = {
+        device::Person{"Ann Lee", std::nullopt, {"+41 (79) 555-01 23", "044 555 00 00"}}, std::nullopt};
+    std::size_t asked = 0;
+    phone.device().setSystemPersonPicker([&]() { return answers.at(asked++); });
+    auto setup = openSetup();
+
+    user.tap("addContact");
+    auto picker = std::dynamic_pointer_cast<contacts::PeoplePickerNavigationController>(front());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_TRUE(picker->people().empty()) << "the device's own picker replaces the list";
+    EXPECT_EQ(asked, 0u) << "opened only once the picker screen is up";
+    settle();
+    EXPECT_EQ(asked, 1u);
+    EXPECT_EQ(shown(*setup), (Texts{"41795550123", layoutTexts().message, "Ann Lee"}));
+    EXPECT_EQ(front(), setup);
+    EXPECT_EQ(phone.journal().last("dismiss")->field("screen"), "PeoplePicker");
+
+    user.tap("addContact");  // and cancelled there
+    settle();
+    EXPECT_EQ(asked, 2u);
+    EXPECT_EQ(shown(*setup), (Texts{"41795550123", layoutTexts().message, "Ann Lee"}));
+    EXPECT_EQ(front(), setup);
+    EXPECT_EQ(phone.journal().count("dismiss"), 2u);
+}
+
 TEST_F(SetupScreenTest, ALateCallbackFromAPickerNoLongerShownLeavesTheScreenUp) {
     phone.device().setAddressBook({{"Ann", "Lee", {"555 0123"}}});
     auto setup = openSetup();

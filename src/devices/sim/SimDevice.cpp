@@ -111,6 +111,14 @@ void SimDevice::playSound(const std::string& name, const std::vector<float>&, in
 
 void SimDevice::vibrate() { journal_.add({now(), "vibrate", {}}); }
 
+void SimDevice::pickPerson(std::function<void(std::optional<device::Person>)> done) {
+    journal_.add({now(), "systemPersonPicker", {}});
+    auto person = systemPicker_ ? systemPicker_() : std::nullopt;
+    if (!queue_) return;
+    queue_->deliverAt(now(),
+                      [done = std::move(done), person = std::move(person)]() mutable { done(std::move(person)); });
+}
+
 bool SimDevice::openURL(const std::string& url) {
     journal_.add({now(), "openURL", {{"url", url}}});
     return true;

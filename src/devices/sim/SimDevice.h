@@ -70,6 +70,12 @@ public:
 
     void setCamera(std::shared_ptr<device::Camera> camera) { camera_ = std::move(camera); }
     void setAddressBook(std::vector<device::Person> people) { addressBook_ = std::move(people); }
+    // A picker of the phone's own system (as a browser's contact picker): while one is set, the platform's
+    // picker opens it instead of listing the address book, and it answers, on the run loop, with what
+    // `picker` returns (none: the user cancelled).
+    void setSystemPersonPicker(std::function<std::optional<device::Person>()> picker) {
+        systemPicker_ = std::move(picker);
+    }
     void setCanSendText(bool can) { options_.canSendText = can; }
     void setKnowsTextWasSent(bool knows) { options_.knowsTextWasSent = knows; }
 
@@ -96,6 +102,8 @@ public:
     void vibrate() override;
     std::shared_ptr<device::Camera> defaultCamera() override { return camera_; }
     std::vector<device::Person> addressBook() override { return addressBook_; }
+    bool picksPerson() override { return static_cast<bool>(systemPicker_); }
+    void pickPerson(std::function<void(std::optional<device::Person>)> done) override;
     bool openURL(const std::string& url) override;
     bool knowsTextWasSent() const override { return options_.knowsTextWasSent; }
     bool canSendText() override { return options_.canSendText; }
@@ -123,6 +131,7 @@ private:
     std::function<void(const device::LocationFix&)> onFix_;
     std::shared_ptr<device::Camera> camera_;
     std::vector<device::Person> addressBook_;
+    std::function<std::optional<device::Person>()> systemPicker_;
     std::vector<std::pair<std::vector<std::string>, std::string>> sent_;
     std::unique_ptr<TemporaryFolder> temporaryStorage_;
 };

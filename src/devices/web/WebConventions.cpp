@@ -81,4 +81,27 @@ std::optional<std::string> browserURL(const std::string& url) {
     return std::nullopt;
 }
 
+namespace {
+
+std::string trimmed(const std::string& text) {
+    const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    const auto first = std::find_if_not(text.begin(), text.end(), blank);
+    const auto last = std::find_if_not(text.rbegin(), text.rend(), blank).base();
+    return first < last ? std::string(first, last) : std::string();
+}
+
+}  // namespace
+
+device::Person pickedPerson(const std::vector<std::string>& names, const std::vector<std::string>& phones) {
+    device::Person person;
+    for (const auto& name : names)
+        if (auto whole = trimmed(name); !whole.empty()) {
+            person.firstName = std::move(whole);
+            break;
+        }
+    for (const auto& phone : phones)
+        if (auto number = trimmed(phone); !number.empty()) person.phones.push_back(std::move(number));
+    return person;
+}
+
 }  // namespace web

@@ -52,4 +52,10 @@ std::string smsLink(const std::vector<std::string>& recipients, const std::strin
 // unchanged, and nothing for a URL the browser should not open (javascript:, data:, file: ...).
 std::optional<std::string> browserURL(const std::string& url);
 
+// The person the browser's contact picker chose, from its lists of whole names and of numbers (the
+// Contact Picker API splits no names). The first name there stands whole as the first name, so the app's
+// "first last" label shows it as the picker did; blank entries are left out, so the person's first
+// number is the first that holds anything.
+device::Person pickedPerson(const std::vector<std::string>& names, const std::vector<std::string>& phones);
+
 }  // namespace web

@@ -95,6 +95,24 @@ std::vector<device::Person> WebDevice::addressBook() {
     return {};
 }
 
+bool WebDevice::picksPerson() {
+    return EM_ASM_INT({ return Module.trelvo.contacts.available() ? 1 : 0; }) != 0;
+}
+
+void WebDevice::pickPerson(std::function<void(std::optional<device::Person>)> done) {
+    // One picker at a time: an earlier one still waiting answers as cancelled.
+    personPicked(std::nullopt);
+    onPicked_ = std::move(done);
+    EM_ASM({ Module.trelvo.contacts.pick(); });
+}
+
+void WebDevice::personPicked(std::optional<device::Person> person) {
+    if (!onPicked_ || !queue_) return;
+    queue_->deliverAt(queue_->now(),
+                      [done = std::move(onPicked_), person = std::move(person)]() mutable { done(std::move(person)); });
+    onPicked_ = nullptr;
+}
+
 bool WebDevice::openURL(const std::string& url) {
     const auto link = browserURL(url);
     if (!link) {

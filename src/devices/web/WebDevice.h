@@ -5,7 +5,9 @@
 // back through the module's exported entry points (WebEntry.cpp) onto the run loop.
 //
 // Main thread only (a page has one).
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,8 @@ public:
     void touched(device::Touch touch) { deliver(touch); }
     void keyPressed(std::string name) { deliver(device::Key{std::move(name)}); }
     void textCommitted(std::string utf8) { deliver(device::Text{std::move(utf8)}); }
+    // The contact picker's answer: the person chosen, or none (cancelled, refused, failed).
+    void personPicked(std::optional<device::Person> person);
     device::InputQueue* queue() const { return queue_; }
 
     // device::Device
@@ -48,6 +52,9 @@ public:
     void vibrate() override;
     std::shared_ptr<device::Camera> defaultCamera() override;
     std::vector<device::Person> addressBook() override;
+    // The Contact Picker API, where the browser has it (Android's Chrome).
+    bool picksPerson() override;
+    void pickPerson(std::function<void(std::optional<device::Person>)> done) override;
     bool openURL(const std::string& url) override;
     bool canSendText() override { return options_.phone; }
     void sendText(const std::vector<std::string>& recipients, const std::string& body) override;
@@ -63,6 +70,7 @@ private:
     Options options_;
     device::InputQueue* queue_ = nullptr;
     std::function<void(const device::LocationFix&)> onFix_;
+    std::function<void(std::optional<device::Person>)> onPicked_;
     std::shared_ptr<device::Camera> camera_;
     device::Acceleration lastReading_{0, -1, 0};
 };

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/AppDelegate.h"
 #include "devices/web/WebCamera.h"
@@ -109,6 +110,25 @@ EMSCRIPTEN_KEEPALIVE int trelvo_web_locate(const char* name, double* xy) {
     xy[0] = centre.x;
     xy[1] = centre.y;
     return 1;
+}
+
+// The contact picker's answer: picked 0 for none; else the person's names and numbers, `nameCount` and
+// `phoneCount` UTF-8 texts (copied here; the caller frees them).
+EMSCRIPTEN_KEEPALIVE void trelvo_web_person(int picked, const char* const* names, int nameCount,
+                                            const char* const* phones, int phoneCount) {
+    auto* d = web::runningDevice();
+    if (!d) return;
+    if (!picked) {
+        d->personPicked(std::nullopt);
+        return;
+    }
+    auto texts = [](const char* const* list, int count) {
+        std::vector<std::string> out;
+        for (int i = 0; i < count; ++i)
+            if (list[i]) out.emplace_back(list[i]);
+        return out;
+    };
+    d->personPicked(web::pickedPerson(texts(names, nameCount), texts(phones, phoneCount)));
 }
 
 EMSCRIPTEN_KEEPALIVE void* trelvo_web_camera_buffer(int width, int height) {

@@ -194,6 +194,42 @@ Module.trelvo = (() => {
     },
   };
 
+  // ---- Address book: the browser's contact picker (the Contact Picker API: Android's Chrome; iPhone Safari
+  // behind a setting), one person's names and numbers. It opens only within a tap's activation, which
+  // the app's picker screen reaches soon after the tap; a refusal or failure answers as a cancel.
+  const contacts = {
+    available() { return !!(navigator.contacts && typeof navigator.contacts.select === 'function'); },
+    pick() {
+      let asked;
+      try {
+        asked = navigator.contacts.select(['name', 'tel'], { multiple: false });
+      } catch (e) {
+        asked = Promise.reject(e);
+      }
+      Promise.resolve(asked).then((people) => this.answer(people && people[0]), (e) => {
+        log('contact picker', e.name || e.message);
+        this.answer(null);
+      });
+    },
+    answer(person) {
+      if (!person) { Module._trelvo_web_person(0, 0, 0, 0, 0); return; }
+      const texts = (list) => (Array.isArray(list) ? list.filter((t) => typeof t === 'string') : []);
+      const allocated = [];
+      const array = (list) => {
+        const ptr = Module._malloc(4 * Math.max(1, list.length));
+        allocated.push(ptr);
+        list.forEach((text, i) => { const p = newString(text); allocated.push(p); HEAPU32[(ptr >> 2) + i] = p; });
+        return ptr;
+      };
+      const names = texts(person.name), phones = texts(person.tel);
+      try {
+        Module._trelvo_web_person(1, array(names), names.length, array(phones), phones.length);
+      } finally {
+        allocated.forEach((p) => Module._free(p));
+      }
+    },
+  };
+
   // ---- Links: the dialler and the messages app.
   function open(link) {
     log('open', link);
@@ -293,6 +329,6 @@ Module.trelvo = (() => {
     return ptr;
   }
 
-  return { newString, schedulePump, motion, location, camera, sound, store, open, text, isPhone, log };
+  return { newString, schedulePump, motion, location, camera, sound, store, contacts, open, text, isPhone, log };
 })();
 Module.trelvoText = Module.trelvo.text;

@@ -42,7 +42,8 @@ std::vector<RecordRef> sortedPeople(std::vector<device::Person> book) {
 }  // namespace
 
 PeoplePickerNavigationController::PeoplePickerNavigationController()
-    : people_(sortedPeople(device::current().addressBook())) {}
+    : devicePicks_(device::current().picksPerson()),
+      people_(devicePicks_ ? std::vector<RecordRef>{} : sortedPeople(device::current().addressBook())) {}
 
 PeoplePickerNavigationController::~PeoplePickerNavigationController() = default;
 
@@ -85,6 +86,21 @@ void PeoplePickerNavigationController::viewDidLoad() {
     });
     bar->addSubview(cancelButton);
     root->addSubview(bar);
+}
+
+void PeoplePickerNavigationController::viewDidAppear(bool) {
+    if (!devicePicks_) return;
+    std::weak_ptr<ViewController> weakSelf = weak_from_this();
+    device::current().pickPerson([weakSelf](std::optional<device::Person> person) {
+        auto self = std::static_pointer_cast<PeoplePickerNavigationController>(weakSelf.lock());
+        if (!self) return;
+        if (!person) {
+            self->cancel();
+            return;
+        }
+        self->people_ = {std::make_shared<const Record>(std::move(*person))};
+        self->selectPersonAtIndex(0);
+    });
 }
 
 bool PeoplePickerNavigationController::pick(const std::string& displayName) {

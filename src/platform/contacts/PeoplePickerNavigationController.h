@@ -5,6 +5,10 @@
 // not held.
 //
 // The list draws only the rows in view, so an address book of thousands of people scrolls at frame rate.
+//
+// On a device whose own system picks the person (a browser's contact picker), the list stays empty and
+// that picker opens once this screen has appeared; the person chosen there goes to the delegate as a
+// choice from the list would, and a cancel there as Cancel.
 
 #include <cstdint>
 #include <memory>
@@ -56,9 +60,12 @@ public:
 
     // Builds the title bar and the list on the plain root view.
     void viewDidLoad() override;
+    // Opens the device's own picker, where there is one.
+    void viewDidAppear(bool animated) override;
 
 private:
     std::weak_ptr<PeoplePickerNavigationControllerDelegate> delegate_;
+    bool devicePicks_;
     std::vector<RecordRef> people_;
     std::shared_ptr<PeopleListView> list_;
 };

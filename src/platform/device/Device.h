@@ -141,7 +141,16 @@ public:
     // The default video camera, or none.
     virtual std::shared_ptr<Camera> defaultCamera() = 0;
 
+    // The address book, which the platform's picker lists. A device whose own system has a picker of one
+    // person (a browser's contact picker) says so in picksPerson, and the platform's picker then opens that
+    // one instead: pickPerson answers `done` on the main thread with the person chosen, or with none when
+    // the user cancelled or the picker failed.
     virtual std::vector<Person> addressBook() = 0;
+    virtual bool picksPerson() { return false; }
+    virtual void pickPerson(std::function<void(std::optional<Person>)> done) {  // NOLINT(performance-unnecessary-value-param):
+                                                                                // overrides keep it to answer later
+        done(std::nullopt);
+    }
 
     // Telephony and text messages. openURL takes the URL as one value; it never passes through a shell.
     virtual bool openURL(const std::string& url) = 0;

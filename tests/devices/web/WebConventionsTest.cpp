@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -97,6 +100,23 @@ TEST(WebLinks, TelephoneURLsBecomeStandardTelAndUnsafeSchemesAreRefused) {
     EXPECT_FALSE(web::browserURL("javascript:alert(1)"));
     EXPECT_FALSE(web::browserURL("file:///etc/passwd"));
     EXPECT_FALSE(web::browserURL("no-scheme"));
+}
+
+TEST(WebContacts, ThePickersWholeNameIsTheFirstNameAndBlankEntriesAreLeftOut) {
+    struct Case {
+        std::vector<std::string> names, phones;
+        std::optional<std::string> firstName;
+        std::vector<std::string> kept;
+    };
+    for (const auto& c :
+         {Case{{"Ann Lee", "Annie"}, {"+41 79 555 01 23", "044 555"}, "Ann Lee", {"+41 79 555 01 23", "044 555"}},
+          Case{{"", "  Bob Ray "}, {" ", "", " 555-CALL\t"}, "Bob Ray", {"555-CALL"}},
+          Case{{}, {"555 1"}, std::nullopt, {"555 1"}}, Case{{" "}, {}, std::nullopt, {}}}) {
+        const auto person = web::pickedPerson(c.names, c.phones);
+        EXPECT_EQ(person.firstName, c.firstName);
+        EXPECT_EQ(person.lastName, std::nullopt);
+        EXPECT_EQ(person.phones, c.kept);
+    }
 }
 
 }  // namespace
