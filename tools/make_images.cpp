@@ -3,10 +3,13 @@
 //   level.N.png      signal strength 0 to 4: a satellite and four rising bars, 60 x 40 points
 //   indicator.png    the sway indicator: a level ring with a horizon bar and a centre mark, 120 x 120 points
 // Each is written at 1x and, as NAME@2x.png, at 2x. Everything is drawn in points, so both match.
+// make_images --icon SIZE FILE draws the application's icon, SIZE pixels square, for the home screens
+// that take a picture rather than data/app.trelvo.Trelvo.svg (the browser build's touch icon).
 #include <cairo.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -205,11 +208,58 @@ void drawIndicator(cairo_t* cr) {
     cairo_fill(cr);
 }
 
+// The icon as data/app.trelvo.Trelvo.svg draws it (its 112-unit tile from 8 to 120), filling the whole
+// square opaque: home screens round a picture's corners themselves and show a transparent corner black.
+void drawAppIcon(cairo_t* cr, double size) {
+    const double k = size / 112;
+    cairo_scale(cr, k, k);
+    cairo_translate(cr, -8, -8);
+    cairo_set_source_rgb(cr, 0x1b / 255.0, 0x1f / 255.0, 0x24 / 255.0);
+    cairo_paint(cr);
+
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_BUTT);
+    cairo_set_line_width(cr, 6);
+    const double dashes[] = {12, 8};
+    cairo_set_dash(cr, dashes, 2, 0);
+    cairo_move_to(cr, 44, 112), cairo_line_to(cr, 58, 24);
+    cairo_move_to(cr, 84, 112), cairo_line_to(cr, 70, 24);
+    cairo_set_source_rgb(cr, 0x3f / 255.0, 0xbf / 255.0, 0x4a / 255.0);
+    cairo_stroke(cr);
+
+    cairo_set_dash(cr, nullptr, 0, 0);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_save(cr);
+    cairo_translate(cr, 64, 58);  // the cross turned by -12 degrees about the centre mark
+    cairo_rotate(cr, -12 * kPi / 180);
+    cairo_move_to(cr, -24, 0), cairo_line_to(cr, 24, 0);
+    cairo_move_to(cr, 0, -18), cairo_line_to(cr, 0, 18);
+    cairo_restore(cr);
+    cairo_set_source_rgb(cr, 0xe8 / 255.0, 0xe8 / 255.0, 0xe8 / 255.0);
+    cairo_stroke(cr);
+
+    cairo_arc(cr, 64, 58, 6, 0, 2 * kPi);
+    cairo_set_source_rgb(cr, 0xe0 / 255.0, 0x40 / 255.0, 0x40 / 255.0);
+    cairo_fill(cr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--icon") {
+        char* end = nullptr;
+        const double size = static_cast<double>(std::strtol(argv[2], &end, 10));
+        if (*end != '\0' || size < 16 || size > 4096) {
+            std::fprintf(stderr, "make_images: icon size %s is not between 16 and 4096\n", argv[2]);
+            return 2;
+        }
+        if (!writeImage(argv[3], size, size, 1, [size](cairo_t* cr) { drawAppIcon(cr, size); })) {
+            std::fprintf(stderr, "make_images: cannot write %s\n", argv[3]);
+            return 1;
+        }
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: make_images OUTDIR\n");
+        std::fprintf(stderr, "usage: make_images OUTDIR | make_images --icon SIZE FILE\n");
         return 2;
     }
     const std::filesystem::path out = argv[1];
