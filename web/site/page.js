@@ -15,12 +15,20 @@
   const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
   const width = Math.round(clamp(availableWidth, 320, 390));
   const height = Math.round(clamp(availableHeight, 480, 844));
-  const fit = Math.min(1, availableWidth / width, availableHeight / height);
   const scale = Math.min(2, Math.max(1, Math.round(window.devicePixelRatio || 1)));
-  Object.assign(canvas.style, {
-    width: width * fit + 'px', height: height * fit + 'px',
-    left: inset('Left') + (availableWidth - width * fit) / 2 + 'px', top: inset('Top') + (availableHeight - height * fit) / 2 + 'px',
-  });
+  // The screen keeps its size in points for the run; the window may change around it (full screen hides
+  // the browser's bars), and the screen stays centred in it.
+  function place() {
+    const w = Math.max(1, window.innerWidth - inset('Left') - inset('Right'));
+    const h = Math.max(1, window.innerHeight - inset('Top') - inset('Bottom'));
+    const fit = Math.min(1, w / width, h / height);
+    Object.assign(canvas.style, {
+      width: width * fit + 'px', height: height * fit + 'px',
+      left: inset('Left') + (w - width * fit) / 2 + 'px', top: inset('Top') + (h - height * fit) / 2 + 'px',
+    });
+  }
+  place();
+  window.addEventListener('resize', place);
   canvas.width = width * scale;
   canvas.height = height * scale;
   const context = canvas.getContext('2d', { alpha: false });
@@ -104,7 +112,32 @@
     t.sound.unlock();
     t.motion.askOnTap();
     keepAwake();
-    if (screen.orientation && screen.orientation.lock) screen.orientation.lock('portrait').catch(() => {});
+  }
+
+  // A test is walked in portrait: the Start tap locks the orientation where the browser allows it. Android's
+  // Chrome locks only a page shown full screen (or installed), so the page asks for full screen first where
+  // the browser offers it; iPhone Safari has neither for a page, desktop browsers refuse the lock. Either
+  // refusal is harmless: the test runs as it would without.
+  function holdPortrait() {
+    const refused = (what) => (e) => Module.trelvo.log(what + ' refused', (e && e.name) || String(e));
+    const attempt = (what, call) => {
+      try { return Promise.resolve(call()).catch(refused(what)); } catch (e) { refused(what)(e); return Promise.resolve(); }
+    };
+    const lock = () => {
+      if (screen.orientation && typeof screen.orientation.lock === 'function') attempt('orientation lock', () => screen.orientation.lock('portrait'));
+    };
+    const root = document.documentElement;
+    if (document.fullscreenEnabled && !document.fullscreenElement && typeof root.requestFullscreen === 'function') {
+      attempt('full screen', () => root.requestFullscreen({ navigationUI: 'hide' })).then(lock);
+    } else {
+      lock();
+    }
+  }
+  // Whether a tap at the point (in points) lands on a control that sends `action` on the front screen.
+  function tapSends(x, y, action) {
+    if (!Module._trelvo_web_control_sends) return false;
+    const text = Module.trelvo.newString(action);
+    try { return Module._trelvo_web_control_sends(x, y, text) !== 0; } finally { Module._free(text); }
   }
 
   // Touches and the mouse, in points of the phone's screen.
@@ -126,7 +159,13 @@
     touch(0, e);
   });
   canvas.addEventListener('pointermove', (e) => { if (down.has(e.pointerId)) touch(1, e); });
-  canvas.addEventListener('pointerup', (e) => { if (down.delete(e.pointerId)) touch(2, e); });
+  canvas.addEventListener('pointerup', (e) => {
+    if (!down.delete(e.pointerId)) return;
+    // Here, inside the tap's own event, the browser still lets the page go full screen.
+    const [x, y] = point(e);
+    if (tapSends(x, y, 'start')) holdPortrait();
+    touch(2, e);
+  });
   canvas.addEventListener('pointercancel', (e) => { if (down.delete(e.pointerId)) touch(3, e); });
   document.addEventListener('gesturestart', (e) => e.preventDefault());
   document.addEventListener('touchmove', (e) => e.preventDefault(), { passive: false });

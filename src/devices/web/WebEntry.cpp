@@ -131,6 +131,18 @@ EMSCRIPTEN_KEEPALIVE void trelvo_web_person(int picked, const char* const* names
     d->personPicked(web::pickedPerson(texts(names, nameCount), texts(phones, phoneCount)));
 }
 
+// Whether a tap at (x, y), in points, lands on a control that sends `action` (no alert on screen): the page
+// asks during the tap's own event, for what only that event may start.
+EMSCRIPTEN_KEEPALIVE int trelvo_web_control_sends(double x, double y, const char* action) {
+    if (!session()) return 0;
+    auto& application = ui::Application::sharedApplication();
+    auto window = application.keyWindow();
+    if (!window || application.visibleAlert()) return 0;
+    for (auto view = window->hitTest({static_cast<float>(x), static_cast<float>(y)}); view; view = view->superview())
+        if (auto button = std::dynamic_pointer_cast<ui::Button>(view); button && button->sendsAction(action)) return 1;
+    return 0;
+}
+
 EMSCRIPTEN_KEEPALIVE void* trelvo_web_camera_buffer(int width, int height) {
     auto* d = web::runningDevice();
     auto camera = d ? std::dynamic_pointer_cast<web::WebCamera>(d->defaultCamera()) : nullptr;
