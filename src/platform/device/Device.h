@@ -147,10 +147,8 @@ public:
     // the user cancelled or the picker failed.
     virtual std::vector<Person> addressBook() = 0;
     virtual bool picksPerson() { return false; }
-    virtual void pickPerson(std::function<void(std::optional<Person>)> done) {  // NOLINT(performance-unnecessary-value-param):
-                                                                                // overrides keep it to answer later
-        done(std::nullopt);
-    }
+    // NOLINTNEXTLINE(performance-unnecessary-value-param): overrides keep it to answer later
+    virtual void pickPerson(std::function<void(std::optional<Person>)> done) { done(std::nullopt); }
 
     // Telephony and text messages. openURL takes the URL as one value; it never passes through a shell.
     virtual bool openURL(const std::string& url) = 0;
