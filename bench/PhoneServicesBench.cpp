@@ -1,5 +1,6 @@
 // What the phone services cost the main thread, in the worst conditions they meet: an IIO file full of
-// junk, a bus whose peer never answers, gpsd absent or silent, a camera streaming large frames. Each
+// junk, a bus whose peer never answers (at start-up too), gpsd absent or silent, a camera streaming large
+// frames. Each
 // benchmark reports its mean and, as the counter worst_us, the slowest single call seen; the promise is
 // that none comes near one display interval (40 ms).
 #include "devices/linux/PhoneServices.h"
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <thread>
 
+#include "devices/linux/EvolutionAddressBook.h"
 #include "devices/linux/Feedback.h"
 #include "devices/linux/GpsdClient.h"
 #include "devices/linux/GstCamera.h"
@@ -109,6 +111,16 @@ void BM_StartUpSurveyWithBusesHanging(benchmark::State& state) {
     timed(state, [&] { benchmark::DoNotOptimize(linuxphone::surveyPhone(options, true)); });
 }
 BENCHMARK(BM_StartUpSurveyWithBusesHanging)->Iterations(20)->UseRealTime();
+
+// The address book asked for while Evolution Data Server's bus hangs: the vCard file's people at once.
+void BM_AddressBookWithEdsHanging(benchmark::State& state) {
+    SilentBus bus;
+    linuxphone::EvolutionAddressBook books(
+        {bus.address}, [](const std::string&, const std::string&) { return std::vector<device::Person>{}; },
+        [](const std::string&) {});
+    timed(state, [&] { benchmark::DoNotOptimize(books.people()); });
+}
+BENCHMARK(BM_AddressBookWithEdsHanging)->Iterations(2000);
 
 // Start and stop of the location feed, with gpsd absent (nothing on the port) or silent (a listener that
 // never sends a report): the destructor's join is the longest the main thread can wait on it.

@@ -16,7 +16,7 @@ packages=(
   libgps-dev gpsd gpsd-clients
   libglib2.0-bin dbus dbus-daemon python3-dbusmock
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  pulseaudio pulseaudio-utils
+  pulseaudio pulseaudio-utils evolution-data-server
 )
 
 missing=()

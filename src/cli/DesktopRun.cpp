@@ -156,6 +156,12 @@ int runDesktop(const DesktopOptions& options) {
         permission = linuxphone::storedLocationPermission(state);
     // The phone's services, asked of all at once (within one display interval) before anything starts.
     linuxphone::PhoneServiceOptions serviceOptions{"", "", options.camera != "none"};
+    // The phone's address books, unless a vCard file is named.
+    if (options.contacts.empty()) {
+        serviceOptions.readVCards = [](const std::string& vcards, const std::string& book) {
+            return desktop::readVCards(vcards, "Evolution Data Server's \"" + book + "\"", logLine);
+        };
+    }
     const auto survey = linuxphone::surveyPhone(serviceOptions, !phoneOptions.gpsd);
     phoneOptions.localGpsd = survey.localGpsd;
     phoneOptions.geoClue = survey.geoClue;

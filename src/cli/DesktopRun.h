@@ -14,11 +14,12 @@ struct DesktopOptions {
     std::filesystem::path stateDir;                // empty: $XDG_CONFIG_HOME/trelvo
     std::filesystem::path sensors;                 // a scenario; empty: the keyboard
     std::string camera = "synthetic";              // or "none"
-    std::filesystem::path contacts;                // empty: $XDG_DATA_HOME/trelvo/contacts.vcf if present
-    std::filesystem::path journal;                 // empty: none
-    std::filesystem::path record;                  // empty: none
-    std::string gpsd;                              // HOST:PORT; empty: localhost:2947 when gpsd listens there
-    std::string locationPermission;                // "granted" or "denied"; empty: the answer kept from before
+    std::filesystem::path
+        contacts;  // empty: Evolution Data Server's address books, else $XDG_DATA_HOME/trelvo/contacts.vcf if present
+    std::filesystem::path journal;   // empty: none
+    std::filesystem::path record;    // empty: none
+    std::string gpsd;                // HOST:PORT; empty: localhost:2947 when gpsd listens there
+    std::string locationPermission;  // "granted" or "denied"; empty: the answer kept from before
 };
 
 // The keys, for --help and the terminal.

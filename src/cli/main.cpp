@@ -107,7 +107,8 @@ int main(int argc, char** argv) try {
         ->check(CLI::IsMember({"none", "synthetic"}))
         ->capture_default_str();
     run->add_option("--contacts", contacts,
-                    "The address book, a vCard file; default: $XDG_DATA_HOME/trelvo/contacts.vcf");
+                    "The address book, a vCard file; default: Evolution Data Server's address books when it runs, else "
+                    "$XDG_DATA_HOME/trelvo/contacts.vcf");
     run->add_option("--journal", journal,
                     "Write the journal of the session (as trelvo simulate prints it, plus every fix)");
     run->add_option("--record", record, "Write the session as a scenario that trelvo simulate replays");

@@ -48,6 +48,12 @@ void PhoneDevice::setLocationPermission(bool granted) {
     storeLocationPermission(storageFolder(), services_.permission);
 }
 
+std::vector<device::Person> PhoneDevice::addressBook() {
+    if (services_.addressBooks)
+        if (auto people = services_.addressBooks->people()) return *people;
+    return inner_->addressBook();
+}
+
 void PhoneDevice::vibrate() {
     if (!services_.feedback) return inner_->vibrate();
     inner_->notice({"vibrate", {}});

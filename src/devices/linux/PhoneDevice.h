@@ -7,6 +7,8 @@
 // - defaultCamera(): the GStreamer camera when present; else the inner one's.
 // - canSendText() / sendTextReportingResult(): ModemManager when it runs (a modem with Messaging, enabled);
 //   its result reaches the composer on the main thread. Without ModemManager, the inner device's answer.
+// - addressBook(): Evolution Data Server's address books as last read, when there is a read; else (not
+//   there, failing, not answered yet) the inner device's, the vCard file. Never waits on the service.
 // - location: when the phone's own positioning serves (gpsd), its fixes reach the app only once the person
 //   has allowed it: locationPermission() is the answer known at start-up (--location-permission, or the one
 //   kept in the storage folder), NotDetermined makes the location manager ask, and the answer is kept.
@@ -20,6 +22,7 @@
 #include <memory>
 #include <mutex>
 
+#include "devices/linux/EvolutionAddressBook.h"
 #include "devices/linux/Feedback.h"
 #include "devices/linux/GstCamera.h"
 #include "devices/linux/ModemManager.h"
@@ -36,6 +39,7 @@ public:
         bool shellHandlesTel = true;  // the desktop has a tel: handler
         bool ownLocation = false;     // the fixes come from the phone's positioning (see above)
         device::LocationPermission permission = device::LocationPermission::NotDetermined;
+        std::unique_ptr<EvolutionAddressBook> addressBooks;
     };
 
     PhoneDevice(std::shared_ptr<device::Device> inner, Services services);
@@ -67,7 +71,7 @@ public:
     }
     void vibrate() override;
     std::shared_ptr<device::Camera> defaultCamera() override;
-    std::vector<device::Person> addressBook() override { return inner_->addressBook(); }
+    std::vector<device::Person> addressBook() override;
     bool openURL(const std::string& url) override;
     bool canSendText() override;
     void sendText(const std::vector<std::string>& recipients, const std::string& body) override;

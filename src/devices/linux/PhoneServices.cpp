@@ -32,6 +32,11 @@ PhoneSurvey surveyPhone(const PhoneServiceOptions& options, bool askLocalGpsd, s
          },
          [&](GCancellable* cancel) {
              return busNamePresence(Bus::System, options.systemBus, "org.freedesktop.GeoClue2", true, cancel);
+         },
+         [&](GCancellable* cancel) {
+             if (!options.readVCards) return Presence::Absent;
+             return busNamePresence(Bus::Session, options.sessionBus, "org.gnome.evolution.dataserver.Sources5", true,
+                                    cancel);
          }},
         timeout);
     PhoneSurvey survey;
@@ -39,6 +44,7 @@ PhoneSurvey surveyPhone(const PhoneServiceOptions& options, bool askLocalGpsd, s
     survey.feedbackd = answers[1];
     survey.modemManager = answers[2];
     survey.geoClue = answers[3];
+    survey.addressBooks = answers[4];
     return survey;
 }
 
@@ -68,6 +74,12 @@ std::shared_ptr<PhoneDevice> makePhoneDevice(std::shared_ptr<device::Device> inn
         startupLog(
             "No ModemManager on the system bus; text messages cannot be sent and calls go to the desktop's tel: "
             "handler.");
+    }
+    if (options.readVCards && survey.addressBooks != Presence::Absent) {
+        services.addressBooks = std::make_unique<EvolutionAddressBook>(
+            EvolutionAddressBook::Options{options.sessionBus}, options.readVCards, relayed);
+    } else if (options.readVCards) {
+        startupLog("No Evolution Data Server on the session bus; the address book is the vCard file.");
     }
     services.shellHandlesTel = hasTelHandler();
     services.ownLocation = options.ownLocation;

@@ -6,6 +6,7 @@
 //                   video source the device monitor finds)
 //   texts, calls    ModemManager on the system bus          else the inner device's ("cannot send"; tel:
 //                                                           through the desktop's handler)
+//   address book    Evolution Data Server (session bus)     else the inner device's (the vCard file)
 // The accelerometer and gpsd (or GeoClue) are sensors, chosen by PhoneSensors for the device's sensor source.
 //
 // Whether a service is there is asked of the buses (and of gpsd) all at once, before the run loop starts,
@@ -26,6 +27,7 @@ struct PhoneServiceOptions {
     bool lookForCamera = true;
     bool ownLocation = false;  // the phone's positioning serves: its fixes wait for the location prompt
     device::LocationPermission permission = device::LocationPermission::NotDetermined;  // known at start-up
+    EvolutionAddressBook::Parser readVCards{};  // empty: no look for Evolution Data Server's address books
 };
 
 // The start-up questions' limit: one display interval.
@@ -35,6 +37,7 @@ constexpr std::chrono::milliseconds kLookTimeout{40};
 struct PhoneSurvey {
     Presence localGpsd = Presence::Absent;  // something listens on localhost:2947 (asked only when wanted)
     Presence feedbackd = Presence::Absent, modemManager = Presence::Absent, geoClue = Presence::Absent;
+    Presence addressBooks = Presence::Absent;  // Evolution Data Server's source registry
 };
 PhoneSurvey surveyPhone(const PhoneServiceOptions& options, bool askLocalGpsd,
                         std::chrono::milliseconds timeout = kLookTimeout);

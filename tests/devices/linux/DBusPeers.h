@@ -1,6 +1,7 @@
 #pragma once
 // A private D-Bus daemon per test (a config of our own, a socket in the test's scratch folder) and
-// python-dbusmock services on it, standing in for feedbackd and ModemManager.
+// python-dbusmock services on it, standing in for feedbackd, ModemManager, GeoClue and Evolution Data Server
+// (or the real services, started by the bus from their service files).
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -15,7 +16,10 @@ namespace peers {
 
 class PrivateBus {
 public:
-    explicit PrivateBus(const ScratchFolder& dir, const std::string& name) {
+    // `services`: a folder of D-Bus service files the bus starts services from on demand, with `environment`
+    // (entries "NAME=value") added to the daemon's, which the services it starts inherit.
+    explicit PrivateBus(const ScratchFolder& dir, const std::string& name, const std::string& services = "",
+                        const std::vector<std::string>& environment = {}) {
         const auto socket = dir / (name + "-bus");
         address_ = "unix:path=" + socket.string();
         const auto config = dir.write(
@@ -24,7 +28,8 @@ public:
 <busconfig>
   <type>session</type>
   <listen>)" + address_ + R"(</listen>
-  <auth>EXTERNAL</auth>
+  <auth>EXTERNAL</auth>)" + (services.empty() ? std::string() : "\n  <servicedir>" + services + "</servicedir>") +
+                                    R"(
   <policy context="default">
     <allow send_destination="*" eavesdrop="true"/>
     <allow eavesdrop="true"/>
@@ -34,7 +39,7 @@ public:
 )");
         daemon_ = std::make_unique<Process>(
             std::vector<std::string>{"/usr/bin/dbus-daemon", "--config-file=" + config.string(), "--nofork"},
-            dir / (name + "-bus.out"), dir / (name + "-bus.err"));
+            dir / (name + "-bus.out"), dir / (name + "-bus.err"), environment);
         waitFor([&] { return std::filesystem::exists(socket); }, std::chrono::seconds(10));
     }
     const std::string& address() const { return address_; }

@@ -253,7 +253,7 @@ TEST(Presence, QuestionsAreAskedAtOnceAndTheSlowOnesCancelled) {
     };
     const auto answers = linuxphone::askAtOnce({waiting(0ms, Presence::Present), waiting(20ms, Presence::Absent),
                                                 waiting(20ms, Presence::Present), waiting(60s, Presence::Present)},
-                                               1000ms);
+                                               300ms);
     EXPECT_EQ(answers,
               (std::vector<Presence>{Presence::Present, Presence::Absent, Presence::Present, Presence::Unknown}));
 }
