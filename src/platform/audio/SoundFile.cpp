@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -27,6 +26,15 @@ std::uint64_t bigEndian(std::span<const std::byte> bytes) {
 std::uint64_t littleEndian(std::span<const std::byte> bytes) {
     std::uint64_t value = 0;
     for (std::size_t i = bytes.size(); i-- > 0;) value = value << 8 | std::to_integer<std::uint64_t>(bytes[i]);
+    return value;
+}
+
+// The float whose bits these are (std::bit_cast, which the browser build's library lacks).
+template <class Float, class Bits>
+Float withBits(Bits bits) {
+    static_assert(sizeof(Float) == sizeof(Bits));
+    Float value;
+    std::memcpy(&value, &bits, sizeof value);
     return value;
 }
 
@@ -59,7 +67,7 @@ std::optional<PcmLayout> readCaf(const ByteReader& read, std::uint64_t size) {
         if (sameTag(header, "desc")) {
             std::array<std::byte, 32> desc;
             if (chunkSize < desc.size() || !read(body, desc)) return std::nullopt;
-            const double rate = std::bit_cast<double>(bigEndian(std::span(desc).first(8)));
+            const double rate = withBits<double>(bigEndian(std::span(desc).first(8)));
             const auto field = [&desc](int i) {
                 return static_cast<std::uint32_t>(bigEndian(std::span(desc).subspan(8 + 4 * i, 4)));
             };
@@ -150,8 +158,8 @@ float sampleAt(const PcmLayout& layout, const std::byte* p) {
     const int bits = layout.bytesPerSample * 8;
     switch (layout.coding) {
         case PcmLayout::Coding::Float:
-            return bits == 32 ? std::bit_cast<float>(static_cast<std::uint32_t>(raw))
-                              : static_cast<float>(std::bit_cast<double>(raw));
+            return bits == 32 ? withBits<float>(static_cast<std::uint32_t>(raw))
+                              : static_cast<float>(withBits<double>(raw));
         case PcmLayout::Coding::UnsignedInteger:
             return static_cast<float>(static_cast<std::int64_t>(raw) - (std::int64_t{1} << (bits - 1))) *
                    (1.0f / static_cast<float>(std::int64_t{1} << (bits - 1)));
