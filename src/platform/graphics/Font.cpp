@@ -6,11 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <utility>
 
 #include "platform/graphics/Context.h"
 #include "platform/graphics/FontName.h"
+#include "platform/graphics/PangoText.h"
 #include "platform/graphics/TextSystem.h"
 
 namespace graphics {
@@ -64,9 +63,8 @@ struct FontFace {
 
 Font::Font(Key, const std::string& name, double pointSize)
     : name_(name), pointSize_(pointSize), face_(std::make_unique<FontFace>()) {
-    auto& text = TextSystem::shared();
     face_->description = describeFont(name, pointSize);
-    face_->layout.reset(pango_layout_new(text.context()));
+    face_->layout.reset(pango_layout_new(TextSystem::current().backend().context.get()));
     pango_layout_set_font_description(face_->layout.get(), face_->description.get());
     pango_layout_set_wrap(face_->layout.get(), PANGO_WRAP_WORD_CHAR);  // words too long for a line break anywhere
 }
@@ -74,17 +72,9 @@ Font::Font(Key, const std::string& name, double pointSize)
 Font::~Font() = default;
 
 std::shared_ptr<Font> Font::fontWithName(const std::string& name, double pointSize) {
-    auto& text = TextSystem::shared();
+    auto& text = TextSystem::current();
     std::lock_guard lock(text.mutex());
-    static std::map<std::pair<std::string, double>, std::shared_ptr<Font>> cache;
-    auto& cached = cache[{name, pointSize}];
-    if (cached) return cached;
-    auto font = cached = std::make_shared<Font>(Key{}, name, pointSize);
-    // Labels that shrink their text to fit ask for many sizes: forget the ones nobody holds any more.
-    constexpr std::size_t kKeepUnused = 64;
-    if (cache.size() > kKeepUnused)
-        std::erase_if(cache, [](const auto& entry) { return entry.second.use_count() == 1; });
-    return font;
+    return text.font(name, pointSize, [&] { return std::make_shared<Font>(Key{}, name, pointSize); });
 }
 
 std::shared_ptr<Font> Font::systemFont(double pointSize) { return fontWithName(kSystemFamily, pointSize); }
@@ -101,9 +91,11 @@ std::string patternString(PangoFont* font, const char* object) {
 }
 
 std::string resolved(const FontFace& face, const char* object) {
-    auto& text = TextSystem::shared();
+    auto& text = TextSystem::current();
     std::lock_guard lock(text.mutex());
-    GObjectHandle<PangoFont> font(pango_font_map_load_font(text.fontMap(), text.context(), face.description.get()));
+    auto& pango = text.backend();
+    GObjectHandle<PangoFont> font(
+        pango_font_map_load_font(pango.fontMap.get(), pango.context.get(), face.description.get()));
     return font ? patternString(font.get(), object) : std::string{};
 }
 
@@ -114,14 +106,14 @@ std::string Font::styleResolved() const { return resolved(*face_, FC_STYLE); }
 
 Size Font::sizeOfText(const std::string& text, float wrapWidth) const {
     if (text.empty()) return {0, 0};
-    std::lock_guard lock(TextSystem::shared().mutex());
+    std::lock_guard lock(TextSystem::current().mutex());
     face_->setText(text, wrapWidth, PANGO_ALIGN_LEFT);
     const Extents e = extentsOf(face_->layout.get());
     return {static_cast<float>(std::ceil(e.logicalWidth)), static_cast<float>(std::ceil(e.logicalHeight))};
 }
 
 int Font::unknownGlyphs(const std::string& text) const {
-    std::lock_guard lock(TextSystem::shared().mutex());
+    std::lock_guard lock(TextSystem::current().mutex());
     face_->setText(text, 0, PANGO_ALIGN_LEFT);
     return pango_layout_get_unknown_glyphs_count(face_->layout.get());
 }
@@ -129,7 +121,7 @@ int Font::unknownGlyphs(const std::string& text) const {
 void Font::drawText(Context& context, const std::string& text, Rect rect, Color color, int alignment,
                     bool centreVertically, bool wraps) const {
     if (text.empty() || !(color.alpha > 0)) return;
-    std::lock_guard lock(TextSystem::shared().mutex());
+    std::lock_guard lock(TextSystem::current().mutex());
     const PangoAlignment align = alignment == kTextAlignmentCenter  ? PANGO_ALIGN_CENTER
                                  : alignment == kTextAlignmentRight ? PANGO_ALIGN_RIGHT
                                                                     : PANGO_ALIGN_LEFT;

@@ -9,11 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <vector>
 
 #include "platform/graphics/Context.h"
 #include "platform/graphics/FontName.h"
+#include "platform/graphics/TextSystem.h"
 
 namespace graphics {
 
@@ -120,15 +120,7 @@ Font::Font(Key, const std::string& name, double pointSize)
 Font::~Font() = default;
 
 std::shared_ptr<Font> Font::fontWithName(const std::string& name, double pointSize) {
-    static std::map<std::pair<std::string, double>, std::shared_ptr<Font>> cache;
-    auto& cached = cache[{name, pointSize}];
-    if (cached) return cached;
-    auto font = cached = std::make_shared<Font>(Key{}, name, pointSize);
-    // Labels that shrink their text to fit ask for many sizes: forget the ones nobody holds any more.
-    constexpr std::size_t kKeepUnused = 64;
-    if (cache.size() > kKeepUnused)
-        std::erase_if(cache, [](const auto& entry) { return entry.second.use_count() == 1; });
-    return font;
+    return TextSystem::current().font(name, pointSize, [&] { return std::make_shared<Font>(Key{}, name, pointSize); });
 }
 
 std::shared_ptr<Font> Font::systemFont(double pointSize) { return fontWithName(kSystemFamily, pointSize); }

@@ -9,6 +9,7 @@
 
 #include "platform/graphics/Context.h"
 #include "platform/graphics/Font.h"
+#include "platform/graphics/PangoText.h"
 #include "platform/graphics/TextSystem.h"
 
 namespace graphics {
@@ -43,10 +44,10 @@ struct TextLayout::Impl {
     GObjectHandle<PangoLayout> layout;  // lays out pieces and single lines in turn
 
     Impl(std::shared_ptr<Font> f, float width) : font(std::move(f)), wrapWidth(width) {
-        auto& system = TextSystem::shared();
+        auto& system = TextSystem::current();
         std::lock_guard lock(system.mutex());
         description = describeFont(font->name(), font->pointSize());
-        layout.reset(pango_layout_new(system.context()));
+        layout.reset(pango_layout_new(system.backend().context.get()));
         pango_layout_set_font_description(layout.get(), description.get());
         pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
     }
@@ -143,7 +144,7 @@ TextLayout::TextLayout(std::shared_ptr<Font> font, float wrapWidth)
 }
 
 TextLayout::~TextLayout() {
-    std::lock_guard lock(TextSystem::shared().mutex());
+    std::lock_guard lock(TextSystem::current().mutex());
     impl_.reset();
 }
 
@@ -153,7 +154,7 @@ const std::string& TextLayout::text() const { return impl_->text; }
 std::size_t TextLayout::lineCount() const { return impl_->lines.size(); }
 
 void TextLayout::setText(std::string text) {
-    std::lock_guard lock(TextSystem::shared().mutex());
+    std::lock_guard lock(TextSystem::current().mutex());
     impl_->text = std::move(text);
     impl_->lines.clear();
     impl_->layOut(0, 0, kPieceBytes);
@@ -163,7 +164,7 @@ void TextLayout::replace(std::size_t location, std::size_t length, const std::st
     auto& m = *impl_;
     location = std::min(location, m.text.size());
     length = std::min(length, m.text.size() - location);
-    std::lock_guard lock(TextSystem::shared().mutex());
+    std::lock_guard lock(TextSystem::current().mutex());
     const auto from = static_cast<std::size_t>(m.lineHolding(location) - m.lines.begin());
     const std::size_t first = from > kLinesBeforeChange ? from - kLinesBeforeChange : 0;
     std::vector<Line> old(m.lines.begin() + static_cast<std::ptrdiff_t>(first), m.lines.end());
@@ -176,7 +177,7 @@ void TextLayout::replace(std::size_t location, std::size_t length, const std::st
 TextLayout::Caret TextLayout::caretAt(std::size_t index) const {
     const auto& m = *impl_;
     index = std::min(index, m.text.size());
-    std::lock_guard lock(TextSystem::shared().mutex());
+    std::lock_guard lock(TextSystem::current().mutex());
     const Line& line = *m.lineHolding(index);
     m.singleLine(line.start, line.length);
     PangoRectangle caret;
@@ -187,7 +188,7 @@ TextLayout::Caret TextLayout::caretAt(std::size_t index) const {
 void TextLayout::draw(Context& context, Point origin, Color color, Rect visible) const {
     if (!(color.alpha > 0)) return;
     const auto& m = *impl_;
-    std::lock_guard lock(TextSystem::shared().mutex());
+    std::lock_guard lock(TextSystem::current().mutex());
     const double top = (static_cast<double>(visible.minY()) - origin.y) * PANGO_SCALE;
     const double bottom = (static_cast<double>(visible.maxY()) - origin.y) * PANGO_SCALE;
     const auto first = std::partition_point(

@@ -5,7 +5,11 @@
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
+#include <filesystem>
+
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/SessionSlot.h"
+#include "platform/graphics/PangoText.h"
 
 namespace graphics {
 
@@ -14,49 +18,68 @@ namespace {
 struct FcConfigRelease {
     void operator()(FcConfig* c) const { FcConfigDestroy(c); }
 };
+using ConfigHandle = std::unique_ptr<FcConfig, FcConfigRelease>;
 
-std::filesystem::path findApplicationConfig() {
-    // Fontconfig reads a relative path against its own configuration folder, so make it absolute.
+bool load(FcConfig* config, const char* name) {
+    // Fontconfig reads a relative path against its own configuration folder, so the path is made absolute.
     std::error_code ec;
-    auto path = std::filesystem::absolute(foundation::Bundle::mainBundle().root() / "fonts" / "fonts.conf", ec);
-    return !ec && std::filesystem::is_regular_file(path, ec) ? path : std::filesystem::path{};
+    const auto path = std::filesystem::absolute(foundation::Bundle::mainBundle().root() / "fonts" / name, ec);
+    return !ec && std::filesystem::is_regular_file(path, ec) &&
+           FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(path.c_str()), FcTrue);
+}
+
+bool holdsFonts(FcConfig* config) {
+    const FcFontSet* fonts = FcConfigGetFonts(config, FcSetSystem);
+    return fonts && fonts->nfont > 0;
+}
+
+// The application's configuration: its own (fonts/faces.conf: the folders of the bundled faces and their
+// fallbacks, read from their caches, and synthetic bold and oblique) with its aliases (fonts/fonts.conf), so
+// no system configuration is parsed and no other folder's cache is read. Where those folders hold no font (the
+// faces installed elsewhere), the system's configuration with the aliases on top.
+ConfigHandle applicationConfiguration() {
+    ConfigHandle own(FcConfigCreate());
+    if (own && load(own.get(), "faces.conf") && load(own.get(), "fonts.conf") && FcConfigBuildFonts(own.get()) &&
+        holdsFonts(own.get()))
+        return own;
+    // The system configuration without its fonts scanned yet, then the aliases, then the font list.
+    ConfigHandle system(FcInitLoadConfig());
+    if (!system) return nullptr;
+    load(system.get(), "fonts.conf");
+    if (!FcConfigBuildFonts(system.get())) return nullptr;
+    return system;
 }
 
 }  // namespace
 
-TextSystem& TextSystem::shared() {
-    static TextSystem system;
-    return system;
-}
-
-TextSystem::TextSystem() {
-    // The system configuration without its fonts scanned yet, then our aliases, then the font list.
-    std::unique_ptr<FcConfig, FcConfigRelease> config(FcInitLoadConfig());
-    if (config) {
-        if (auto path = findApplicationConfig();
-            !path.empty() && FcConfigParseAndLoad(config.get(), reinterpret_cast<const FcChar8*>(path.c_str()), FcTrue))
-            applicationConfig_ = path;
-        if (!FcConfigBuildFonts(config.get())) config.reset();
-    }
+TextSystem::TextSystem() : backend_(std::make_unique<Backend>()) {
     // Made current before the font map exists, so that Pango's start-up finds a configuration in place instead of
-    // loading the default one a second time (it takes its own reference).
+    // loading the default one as well (fontconfig takes its own reference).
+    const ConfigHandle config = applicationConfiguration();
     if (config) FcConfigSetCurrent(config.get());
 
-    fontMap_.reset(pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT));
+    backend_->fontMap.reset(pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT));
     // The font map takes its own reference to the configuration.
-    if (config && PANGO_IS_FC_FONT_MAP(fontMap_.get()))
-        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fontMap_.get()), config.get());
-    context_.reset(pango_font_map_create_context(fontMap_.get()));
+    if (config && PANGO_IS_FC_FONT_MAP(backend_->fontMap.get()))
+        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(backend_->fontMap.get()), config.get());
+    backend_->context.reset(pango_font_map_create_context(backend_->fontMap.get()));
 
     // Exact metrics: no hinting of outlines or metrics, no rounding of glyph positions to whole pixels.
+    PangoContext* context = backend_->context.get();
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    pango_cairo_context_set_font_options(context_.get(), options);
+    pango_cairo_context_set_font_options(context, options);
     cairo_font_options_destroy(options);
-    pango_context_set_round_glyph_positions(context_.get(), FALSE);
+    pango_context_set_round_glyph_positions(context, FALSE);
 }
+
+TextSystem::~TextSystem() = default;
+
+TextSystem& TextSystem::current() { return foundation::SessionSlot<TextSystem>::current(); }
+
+std::shared_ptr<TextSystem> makeTextSystem() { return std::make_shared<TextSystem>(); }
 
 }  // namespace graphics
 

@@ -1,48 +1,57 @@
 #pragma once
-// The one Pango font map and context all text goes through, on a fontconfig configuration of the system's
-// fonts plus the application's aliases (fonts/fonts.conf among the resources).
-#include <pango/pango.h>
+// The session's text system: the fonts in use, one per name and size, and the backend's machinery behind them
+// (natively Pango's font map and context on the application's fontconfig configuration, in the browser its
+// canvas). The session owns it, makes it when text is first measured or drawn and destroys it after everything
+// that holds a font, so no font outlives the font map it points into.
 
-#include <filesystem>
+#include <cstddef>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace graphics {
 
-struct GObjectRelease {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-template <class T>
-using GObjectHandle = std::unique_ptr<T, GObjectRelease>;
-
-struct DescriptionRelease {
-    void operator()(PangoFontDescription* d) const { pango_font_description_free(d); }
-};
-using DescriptionHandle = std::unique_ptr<PangoFontDescription, DescriptionRelease>;
-// The Pango description of the font Font::fontWithName(name, pointSize) gives.
-DescriptionHandle describeFont(const std::string& name, double pointSize);
+class Font;
 
 class TextSystem {
 public:
-    static TextSystem& shared();
+    TextSystem();
+    ~TextSystem();
     TextSystem(const TextSystem&) = delete;
     TextSystem& operator=(const TextSystem&) = delete;
 
-    // Pango and fontconfig objects are not thread-safe: hold this while using them.
+    // The running session's text system; std::logic_error when no session runs.
+    static TextSystem& current();
+
+    // The backend's objects (PangoText.h natively).
+    struct Backend;
+    Backend& backend() { return *backend_; }
+
+    // Pango and fontconfig objects are not thread-safe: hold this while using them or the fonts.
     std::mutex& mutex() { return mutex_; }
-    PangoFontMap* fontMap() const { return fontMap_.get(); }
-    PangoContext* context() const { return context_.get(); }
-    // The application's configuration file, or empty when it was not found or not loaded.
-    const std::filesystem::path& applicationConfig() const { return applicationConfig_; }
+
+    // The font of this name and size, made by `make` the first time and shared while anyone holds it. Labels
+    // that shrink their text to fit ask for many sizes: past a few dozen, the ones nobody holds are forgotten.
+    template <class Make>
+    std::shared_ptr<Font> font(const std::string& name, double pointSize, Make make) {
+        auto& cached = fonts_[{name, pointSize}];
+        if (cached) return cached;
+        auto font = cached = make();
+        constexpr std::size_t kKeepUnused = 64;
+        if (fonts_.size() > kKeepUnused)
+            std::erase_if(fonts_, [](const auto& entry) { return entry.second.use_count() == 1; });
+        return font;
+    }
 
 private:
-    TextSystem();
-
     std::mutex mutex_;
-    GObjectHandle<PangoFontMap> fontMap_;
-    GObjectHandle<PangoContext> context_;
-    std::filesystem::path applicationConfig_;
+    std::unique_ptr<Backend> backend_;
+    std::map<std::pair<std::string, double>, std::shared_ptr<Font>> fonts_;  // go before the backend they point into
 };
+
+// A text system for the session to own.
+std::shared_ptr<TextSystem> makeTextSystem();
 
 }  // namespace graphics

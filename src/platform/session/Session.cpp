@@ -16,6 +16,7 @@ Session::Session(std::shared_ptr<device::Device> device)
     : device_(device),
       installation_(std::move(device)),
       loop_(*device_, device_->makeClock()),
+      text_("text system", &graphics::makeTextSystem),
       dispatch_("background queue", &foundation::makeBackgroundQueue),
       store_("settings store", &foundation::UserDefaults::makeStandard),
       sounds_("system sounds", &audio::makeSystemSounds),

@@ -1,13 +1,14 @@
 #pragma once
 // The platform session, the composition root of one run of the application: it installs the device, owns
-// the run loop (on the device's clock) and every piece of process-wide platform state (the background
-// queue, the settings store, the system sounds, the accelerometer, the compositor's kept pictures, the
-// application), and connects the device's input to the application and, for a device that shows the
+// the run loop (on the device's clock) and every piece of process-wide platform state (the text system, the
+// background queue, the settings store, the system sounds, the accelerometer, the compositor's kept pictures,
+// the application), and connects the device's input to the application and, for a device that shows the
 // screen, the composed frames to the device. It is built first and destroyed last; the command line,
 // the test fixtures and the benchmarks all run the platform inside one. One session exists at a time.
 //
 // Teardown: background tasks finish, the run loop invalidates its timers and drops its events, then the
-// state goes in the reverse order of its making (the application first, the device last).
+// state goes in the reverse order of its making (the application first, then the rest of the state, the text
+// system that every label's font points into last, then the device).
 
 #include <memory>
 
@@ -17,6 +18,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SessionSlot.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/TextSystem.h"
 #include "platform/motion/Accelerometer.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/CompositorCache.h"
@@ -47,6 +49,7 @@ private:
     std::shared_ptr<device::Device> device_;
     Installation installation_;
     foundation::RunLoop loop_;
+    foundation::SessionSlot<graphics::TextSystem> text_;
     foundation::SessionSlot<foundation::BackgroundQueue> dispatch_;
     foundation::SessionSlot<foundation::UserDefaults> store_;
     foundation::SessionSlot<audio::SystemSounds> sounds_;

@@ -12,6 +12,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
 #include "platform/graphics/SurfacePool.h"
+#include "support/SimPhone.h"
 
 using graphics::Color;
 using graphics::Context;
@@ -98,6 +99,12 @@ std::vector<Picture> pictures() {
     };
 }
 
+// The text among the pictures needs the session's text system.
+class BufferReuseTest : public ::testing::Test {
+protected:
+    testing_support::SimPhone phone;
+};
+
 // Draws `previous` into a buffer and lets it go, so the next context of the same size gets that buffer.
 cairo_surface_t* leaveBehind(bool opaque, const Drawing& previous, double scale = 1.0) {
     ImageContext ctx(Size{static_cast<float>(kW / scale), static_cast<float>(kH / scale)}, opaque, scale);
@@ -105,7 +112,7 @@ cairo_surface_t* leaveBehind(bool opaque, const Drawing& previous, double scale 
     return ctx.image()->cairoSurface();  // still alive: the pool holds it
 }
 
-TEST(BufferReuseTest, AReusedBufferDrawsTheSameBytesAsANewOne) {
+TEST_F(BufferReuseTest, AReusedBufferDrawsTheSameBytesAsANewOne) {
     const auto all = pictures();
     for (const bool opaque : {false, true}) {
         for (std::size_t i = 0; i < all.size(); ++i) {
@@ -128,7 +135,7 @@ TEST(BufferReuseTest, AReusedBufferDrawsTheSameBytesAsANewOne) {
     }
 }
 
-TEST(BufferReuseTest, AReusedBufferStartsTransparentOrBlackEverywhere) {
+TEST_F(BufferReuseTest, AReusedBufferStartsTransparentOrBlackEverywhere) {
     for (const double scale : {1.0, 2.5}) {
         for (const bool opaque : {false, true}) {
             SCOPED_TRACE(testing::Message() << (opaque ? "opaque" : "transparent") << " at scale " << scale);
@@ -146,7 +153,7 @@ TEST(BufferReuseTest, AReusedBufferStartsTransparentOrBlackEverywhere) {
     }
 }
 
-TEST(BufferReuseTest, AnImageStillAliveKeepsItsPixelsAndItsBuffer) {
+TEST_F(BufferReuseTest, AnImageStillAliveKeepsItsPixelsAndItsBuffer) {
     graphics::surface_pool::purge();
     auto red = [] {
         ImageContext ctx(Size{kW, kH}, false, 1.0);

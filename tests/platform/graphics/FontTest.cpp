@@ -9,6 +9,7 @@
 #include "Pixels.h"
 #include "platform/graphics/FontName.h"
 #include "platform/graphics/ImageContext.h"
+#include "support/SimPhone.h"
 
 using graphics::Color;
 using graphics::Font;
@@ -20,6 +21,12 @@ using graphics::Size;
 namespace {
 
 const std::set<std::string> kHelveticaLike = {"Nimbus Sans", "TeX Gyre Heros", "Liberation Sans"};
+
+// Fonts belong to the session's text system.
+class FontTest : public ::testing::Test {
+protected:
+    testing_support::SimPhone phone;
+};
 
 TEST(FontNameTest, PostScriptNamesSplitIntoFamilyAndStyle) {
     struct Case {
@@ -41,7 +48,7 @@ TEST(FontNameTest, PostScriptNamesSplitIntoFamilyAndStyle) {
     for (const auto& c : cases) EXPECT_EQ(graphics::parseFontName(c.name), c.want) << c.name;
 }
 
-TEST(FontTest, HelveticaNeueBoldResolvesToABoldHelveticaLikeFace) {
+TEST_F(FontTest, HelveticaNeueBoldResolvesToABoldHelveticaLikeFace) {
     for (const auto& font : {Font::fontWithName("HelveticaNeue-Bold", 90), Font::boldSystemFont(17)}) {
         EXPECT_TRUE(kHelveticaLike.count(font->familyResolved())) << font->familyResolved();
         EXPECT_NE(font->styleResolved().find("Bold"), std::string::npos) << font->styleResolved();
@@ -51,7 +58,7 @@ TEST(FontTest, HelveticaNeueBoldResolvesToABoldHelveticaLikeFace) {
     EXPECT_EQ(regular->styleResolved().find("Bold"), std::string::npos) << regular->styleResolved();
 }
 
-TEST(FontTest, FontsAreSharedPerNameAndSizeAndUnusedSizesAreForgotten) {
+TEST_F(FontTest, FontsAreSharedPerNameAndSizeAndUnusedSizesAreForgotten) {
     auto held = Font::fontWithName("HelveticaNeue-Bold", 90);
     EXPECT_EQ(Font::fontWithName("HelveticaNeue-Bold", 90), held);
     EXPECT_NE(Font::fontWithName("HelveticaNeue-Bold", 45), held);
@@ -64,7 +71,7 @@ TEST(FontTest, FontsAreSharedPerNameAndSizeAndUnusedSizesAreForgotten) {
     EXPECT_EQ(Font::fontWithName("HelveticaNeue-Bold", 90), held);
 }
 
-TEST(FontTest, DigitAtNinetyPointsHasHelveticaMetrics) {
+TEST_F(FontTest, DigitAtNinetyPointsHasHelveticaMetrics) {
     // Helvetica's digits advance 0.556 em (DejaVu Sans Bold's 0.696 em would give 63); a line is 1 to 1.25 em.
     const Size three = Font::fontWithName("HelveticaNeue-Bold", 90)->sizeOfText("3");
     EXPECT_GE(three.width, 49);
@@ -74,7 +81,7 @@ TEST(FontTest, DigitAtNinetyPointsHasHelveticaMetrics) {
     EXPECT_EQ(three.width, std::ceil(three.width));
 }
 
-TEST(FontTest, SizeOfTextGrowsWithTextAndLines) {
+TEST_F(FontTest, SizeOfTextGrowsWithTextAndLines) {
     auto font = Font::fontWithName("HelveticaNeue-Bold", 90);
     const Size one = font->sizeOfText("3"), go = font->sizeOfText("GO"), walk = font->sizeOfText("WALK");
     EXPECT_LT(one.width, go.width);
@@ -94,7 +101,7 @@ TEST(FontTest, SizeOfTextGrowsWithTextAndLines) {
     EXPECT_GE(wrapped.height, 3 * body->sizeOfText("P").height);
 }
 
-TEST(FontTest, CentredTextIsCentredByItsInk) {
+TEST_F(FontTest, CentredTextIsCentredByItsInk) {
     auto font = Font::fontWithName("HelveticaNeue-Bold", 90);
     for (const std::string text : {"3", "1", "GO"}) {
         SCOPED_TRACE(text);
@@ -116,7 +123,7 @@ TEST(FontTest, CentredTextIsCentredByItsInk) {
     }
 }
 
-TEST(FontTest, AlignmentPlacesLinesAgainstTheChosenSide) {
+TEST_F(FontTest, AlignmentPlacesLinesAgainstTheChosenSide) {
     auto font = Font::systemFont(20);
     const Rect rect(10, 10, 200, 40);
     struct Case {
@@ -139,11 +146,30 @@ TEST(FontTest, AlignmentPlacesLinesAgainstTheChosenSide) {
 }
 
 // Whatever a user types shows: CJK and emoji find a face in every font the screens use, instead of boxes.
-TEST(FontTest, TypedCjkAndEmojiHaveAFaceToShowThem) {
+TEST_F(FontTest, TypedCjkAndEmojiHaveAFaceToShowThem) {
     const std::string texts[] = {"Grüße, Łódź", "電話してください", "助けて 😀🚑", "ありがとう ☎ ✉", "Ещё раз"};
     for (const auto& font :
          {Font::systemFont(14), Font::boldSystemFont(17), Font::fontWithName("HelveticaNeue-Bold", 34)})
         for (const auto& text : texts) EXPECT_EQ(font->unknownGlyphs(text), 0) << font->name() << ": " << text;
+}
+
+// The text system is the session's: the fonts a session made go with it, the next session makes its own, and
+// outside a session there is no text system to make one.
+TEST(FontSessionTest, FontsLiveAndDieWithTheirSession) {
+    std::weak_ptr<Font> kept;
+    std::string family;
+    {
+        testing_support::SimPhone phone;
+        auto font = Font::boldSystemFont(17);
+        family = font->familyResolved();
+        kept = font;
+    }
+    EXPECT_TRUE(kept.expired());
+    EXPECT_THROW(Font::boldSystemFont(17), std::logic_error);
+    testing_support::SimPhone next;
+    const auto font = Font::boldSystemFont(17);
+    EXPECT_EQ(font->familyResolved(), family);
+    EXPECT_EQ(Font::boldSystemFont(17), font);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "platform/graphics/Font.h"
 #include "platform/graphics/ImageCompare.h"
 #include "platform/graphics/ImageContext.h"
+#include "support/SimPhone.h"
 
 namespace {
 
@@ -19,6 +20,12 @@ using graphics::Font;
 using graphics::TextLayout;
 
 constexpr float kWidth = 180;
+
+// Text is laid out by the session's text system.
+class TextLayoutTest : public ::testing::Test {
+protected:
+    testing_support::SimPhone phone;
+};
 
 // Several kilobytes (many pieces) of paragraphs, blank lines, accented and wide characters, a word longer than
 // a line and runs of spaces, the same for a given seed.
@@ -56,7 +63,7 @@ std::shared_ptr<graphics::Image> drawLaidOut(const TextLayout& layout, float hei
     return image.image();
 }
 
-TEST(TextLayoutTest, PiecesDrawTheSamePixelsAndEndWhereOneLayoutOfTheWholeTextEnds) {
+TEST_F(TextLayoutTest, PiecesDrawTheSamePixelsAndEndWhereOneLayoutOfTheWholeTextEnds) {
     const auto font = Font::systemFont(17);
     for (const std::string& text : {std::string("one two three four five six seven"), std::string("first\n"),
                                     std::string("\n\nthird line"), mixedText(12000, 1)}) {
@@ -69,7 +76,7 @@ TEST(TextLayoutTest, PiecesDrawTheSamePixelsAndEndWhereOneLayoutOfTheWholeTextEn
     }
 }
 
-TEST(TextLayoutTest, CaretsStandWhereTheTextBeforeThemEnds) {
+TEST_F(TextLayoutTest, CaretsStandWhereTheTextBeforeThemEnds) {
     const auto font = Font::systemFont(17);
     TextLayout layout(font, kWidth);
     const float line = font->sizeOfText("X").height;
@@ -97,7 +104,7 @@ TEST(TextLayoutTest, CaretsStandWhereTheTextBeforeThemEnds) {
 
 // After each change the layout is the one a fresh layout of the new text gives: a change may pull a word up to
 // the line above, push words down, join or split paragraphs, or change the whole text.
-TEST(TextLayoutTest, ChangesLayOutAsAFreshLayoutOfTheNewText) {
+TEST_F(TextLayoutTest, ChangesLayOutAsAFreshLayoutOfTheNewText) {
     const auto font = Font::systemFont(17);
     std::string text = mixedText(6000, 2);
     TextLayout edited(font, kWidth);
