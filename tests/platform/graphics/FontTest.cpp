@@ -4,11 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fontconfig/fontconfig.h>
+
+#include <algorithm>
+#include <regex>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "Pixels.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/graphics/FontName.h"
 #include "platform/graphics/ImageContext.h"
+#include "support/ScratchFolder.h"
 #include "support/SimPhone.h"
 
 using graphics::Color;
@@ -56,6 +64,34 @@ TEST_F(FontTest, HelveticaNeueBoldResolvesToABoldHelveticaLikeFace) {
     auto regular = Font::systemFont(17);
     EXPECT_TRUE(kHelveticaLike.count(regular->familyResolved())) << regular->familyResolved();
     EXPECT_EQ(regular->styleResolved().find("Bold"), std::string::npos) << regular->styleResolved();
+}
+
+// Start-up reads only the folders the application's faces.conf names (the bundled faces and the fallbacks),
+// not every font of the system.
+TEST_F(FontTest, OnlyTheFoldersOfTheBundledFacesAndFallbacksAreLoaded) {
+    Font::systemFont(17)->sizeOfText("x");  // the text system is made, its configuration current
+    const auto faces = testing_support::readAll(foundation::Bundle::mainBundle().root() / "fonts" / "faces.conf");
+    std::vector<std::string> folders;
+    const std::regex dir("<dir>([^<]+)</dir>");
+    for (auto it = std::sregex_iterator(faces.begin(), faces.end(), dir); it != std::sregex_iterator(); ++it)
+        folders.push_back((*it)[1].str() + "/");
+    ASSERT_FALSE(folders.empty());
+    const FcFontSet* fonts = FcConfigGetFonts(FcConfigGetCurrent(), FcSetSystem);
+    ASSERT_NE(fonts, nullptr);
+    std::set<std::string> families;
+    for (int i = 0; i < fonts->nfont; ++i) {
+        FcChar8* file = nullptr;
+        FcChar8* family = nullptr;
+        ASSERT_EQ(FcPatternGetString(fonts->fonts[i], FC_FILE, 0, &file), FcResultMatch);
+        const std::string path = reinterpret_cast<const char*>(file);
+        EXPECT_TRUE(std::any_of(folders.begin(), folders.end(), [&](const std::string& f) {
+            return path.rfind(f, 0) == 0;
+        })) << path;
+        if (FcPatternGetString(fonts->fonts[i], FC_FAMILY, 0, &family) == FcResultMatch)
+            families.insert(reinterpret_cast<const char*>(family));
+    }
+    for (const char* family : {"Nimbus Sans", "TeX Gyre Heros", "Liberation Sans", "Droid Sans Fallback", "Symbola"})
+        EXPECT_TRUE(families.count(family)) << family;
 }
 
 TEST_F(FontTest, FontsAreSharedPerNameAndSizeAndUnusedSizesAreForgotten) {
