@@ -60,9 +60,14 @@ Context::Context(cairo_surface_t* target) : cr_(cairo_create(target)) {
 }
 
 void Context::willDraw() {
+    forgetPainted();
     applyPendingClip();
     detachSharedImage();
     flushStale();
+}
+
+void Context::forgetPainted() {
+    if (painted_) painted_->forget();
 }
 
 void Context::flushStale() {
@@ -75,11 +80,13 @@ void Context::detachSharedImage() {
     sharedTarget_.reset();
 }
 
-void Context::trackDrawing(DirtyRegion& drawn, bool transparentStart, DirtyRegion& stale, std::uint32_t startPixel) {
+void Context::trackDrawing(DirtyRegion& drawn, bool transparentStart, DirtyRegion& stale, std::uint32_t startPixel,
+                           PaintedShape& painted) {
     drawn_ = &drawn;
     transparentStart_ = transparentStart;
     stale_ = &stale;
     startPixel_ = startPixel;
+    painted_ = &painted;
 }
 
 // --- Pending clip ---
@@ -113,7 +120,7 @@ bool Context::paintGradientThroughPendingClip(cairo_pattern_t* pattern) {
     const ClipPath clip{pendingClip_->path.get(), pendingClip_->ctm, pendingClip_->tolerance, pendingClip_->antialias};
     cairo_matrix_t ctm;
     cairo_get_matrix(cr, &ctm);
-    return paintVerticalGradientThroughClip(cairo_get_target(cr), clip, pattern, ctm, *drawn_, stale_);
+    return paintVerticalGradientThroughClip(cairo_get_target(cr), clip, pattern, ctm, *drawn_, stale_, painted_);
 }
 
 // --- Recording drawn pixels ---
@@ -319,6 +326,7 @@ void Context::strokePath() {
     if (drawn_ && transparentStart_ && !handedOut_ && openLayers_ == 0 && !state_.clipped &&
         strokeFromKeptCoverage(cr_.get(), state_.stroke, *drawn_, stale_))
         return;
+    forgetPainted();
     flushStale();
     markCurrentPath(true);
     setSourceColor(state_.stroke);
@@ -379,6 +387,7 @@ void Context::drawLinearGradient(const Gradient& gradient, Point start, Point en
 
     cairo_new_path(cr);
     if (before == after && paintGradientThroughPendingClip(pattern.get())) return;
+    forgetPainted();
     applyPendingClip();
     flushStale();
     markClipExtents();

@@ -23,6 +23,7 @@
 namespace graphics {
 
 class DirtyRegion;
+struct PaintedShape;
 class Gradient;
 class Image;
 struct PixelBox;
@@ -127,9 +128,14 @@ private:
     std::shared_ptr<Image> sharedTarget() const { return sharedTarget_.lock(); }
     // The image context's record of drawn pixels; `transparentStart` when its buffer started transparent; and
     // the pixels an earlier picture left, to be reset to `startPixel` before anything else reads them.
-    void trackDrawing(DirtyRegion& drawn, bool transparentStart, DirtyRegion& stale, std::uint32_t startPixel);
+    // `painted` is the buffer's record of what the table-driven gradient painted into it last.
+    void trackDrawing(DirtyRegion& drawn, bool transparentStart, DirtyRegion& stale, std::uint32_t startPixel,
+                      PaintedShape& painted);
     // Resets every stale pixel now.
     void flushStale();
+    // Anything drawn but by the table-driven gradient and the kept strokes (which write untouched pixels only)
+    // may cover what the gradient painted.
+    void forgetPainted();
     void setSourceColor(const Color& color);
 
     void applyPendingClip();
@@ -148,8 +154,9 @@ private:
     std::vector<PaintState> saved_;
     std::weak_ptr<Image> sharedTarget_;
     std::optional<PendingClip> pendingClip_;
-    DirtyRegion* drawn_ = nullptr;  // not owned: the image context's buffer keeps it
-    DirtyRegion* stale_ = nullptr;  // likewise
+    DirtyRegion* drawn_ = nullptr;     // not owned: the image context's buffer keeps it
+    DirtyRegion* stale_ = nullptr;     // likewise
+    PaintedShape* painted_ = nullptr;  // likewise
     std::uint32_t startPixel_ = 0;
     bool transparentStart_ = false;
     bool handedOut_ = false;  // cairo() was called

@@ -36,6 +36,13 @@ public:
     void forget();
     // Whether any pixel of `box` may have been drawn on.
     bool touches(PixelBox box) const;
+    // Whether every pixel of [x0, x1) in row y lies within the row's span (an empty range does).
+    bool holdsRowSpan(int y, int x0, int x1) const {
+        if (x0 >= x1) return true;
+        if (y < firstRow_ || y >= endRow_) return false;
+        const Span& s = rows_[static_cast<std::size_t>(y)];
+        return s.x0 <= x0 && x1 <= s.x1;
+    }
     // Whether any pixel of [x0, x1) in row y may have been drawn on.
     bool touchesRow(int y, int x0, int x1) const {
         if (y < firstRow_ || y >= endRow_) return false;

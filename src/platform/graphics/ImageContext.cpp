@@ -22,7 +22,7 @@ ImageContext::ImageContext(Size size, bool opaque, double scale)
       scale_(usableScale(scale)),
       context_(surface_.get()) {
     // The buffer starts transparent, or opaque black.
-    context_.trackDrawing(surface_.drawn(), !opaque, surface_.stale(), surface_.startPixel());
+    context_.trackDrawing(surface_.drawn(), !opaque, surface_.stale(), surface_.startPixel(), surface_.painted());
     if (scale_ != 1.0) cairo_scale(context_.cr_.get(), scale_, scale_);
 }
 

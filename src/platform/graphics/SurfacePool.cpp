@@ -18,6 +18,7 @@ struct Kept {
     bool opaque;
     DirtyRegion drawn;  // where it differs from its starting colour
     DirtyRegion spare;  // empty, of its size
+    PaintedShape painted;
 };
 
 // Most recently returned last. A context outliving the thread's pool (a static one, ended at exit) just lets its
@@ -64,6 +65,7 @@ PooledSurface::PooledSurface(int pixelWidth, int pixelHeight, bool opaque) : opa
             surface_ = std::move(it->surface);
             stale_ = std::move(it->drawn);
             drawn_ = std::move(it->spare);
+            painted_ = std::move(it->painted);
             kept.erase(std::next(it).base());
             return;
         }
@@ -79,7 +81,7 @@ PooledSurface::~PooledSurface() {
     // Pixels still stale differ from the starting colour as much as drawn ones.
     drawn_.add(stale_);
     stale_.forget();
-    kept.push_back({std::move(surface_), opaque_, std::move(drawn_), std::move(stale_)});
+    kept.push_back({std::move(surface_), opaque_, std::move(drawn_), std::move(stale_), std::move(painted_)});
     std::size_t bytes = 0;
     for (const Kept& k : kept) bytes += bytesOf(k);
     while (kept.size() > kMaxKept || bytes > kMaxKeptBytes) {  // the oldest go first

@@ -10,6 +10,7 @@
 
 #include "platform/graphics/CairoHandles.h"
 #include "platform/graphics/DirtyRegion.h"
+#include "platform/graphics/VerticalGradientFill.h"
 
 namespace graphics {
 
@@ -30,11 +31,14 @@ public:
     // reads them or hands them out. The drawing context empties it.
     DirtyRegion& stale() { return stale_; }
     std::uint32_t startPixel() const { return opaque_ ? 0xff000000u : 0u; }
+    // What the table-driven gradient last painted into the buffer.
+    PaintedShape& painted() { return painted_; }
 
 private:
     SurfaceHandle surface_;
     bool opaque_;
     DirtyRegion drawn_, stale_;
+    PaintedShape painted_;
 };
 
 namespace surface_pool {

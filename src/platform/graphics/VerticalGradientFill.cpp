@@ -83,6 +83,7 @@ struct Table {
     std::vector<std::uint32_t> rowColours;  // when scaled: the fully covered pixel of each row
     std::vector<std::uint32_t> pixels;      // otherwise: kCoverageLevels per row
     std::uint64_t lastUse = 0;
+    std::uint64_t id = 0;  // a new one for every table built
 
     const std::uint32_t* row(int y) const { return pixels.data() + static_cast<std::ptrdiff_t>(y) * kCoverageLevels; }
 };
@@ -138,6 +139,8 @@ bool build(Table& table, cairo_pattern_t* gradient, const cairo_matrix_t& ctm) {
             table.rowColours[static_cast<std::size_t>(y)] = table.row(y)[kCoverageLevels - 1];
         std::vector<std::uint32_t>().swap(table.pixels);
     }
+    thread_local std::uint64_t tablesBuilt = 0;
+    table.id = ++tablesBuilt;
     table.built = true;
     return true;
 }
@@ -284,9 +287,36 @@ void paintRows(const CoverageRows& coverage, RowColour colour, cairo_surface_t* 
     }
 }
 
+// Whether the buffer still holds, untouched, the same shape painted in the same colours: every row the record
+// wrote is still stale (not reset since), and nothing else has drawn there (the record would be forgotten).
+bool stillPainted(const PaintedShape* painted, const TwoEdges& shape, const Table& table, const DirtyRegion* stale) {
+    if (!painted || !painted->valid || !stale || painted->table != table.id) return false;
+    auto same = [](const FixedLine& a, const FixedLine& b) {
+        return a.x1 == b.x1 && a.y1 == b.y1 && a.x2 == b.x2 && a.y2 == b.y2;
+    };
+    if (!same(painted->left, shape.left) || !same(painted->right, shape.right)) return false;
+    for (const PaintedShape::Span& r : painted->rows)
+        if (!stale->holdsRowSpan(r.y, r.x0, r.x1)) return false;
+    return true;
+}
+
 // The rows of a two-edge clip, or false (having drawn nothing) when the edges are not ones it covers.
 bool paintTwoEdges(const TwoEdges& shape, const Table& table, cairo_surface_t* target, DirtyRegion& drawn,
-                   DirtyRegion* stale) {
+                   DirtyRegion* stale, PaintedShape* painted) {
+    unsigned char* pixels = cairo_image_surface_get_data(target);
+    const int stride = cairo_image_surface_get_stride(target), width = cairo_image_surface_get_width(target);
+    if (stillPainted(painted, shape, table, stale)) {
+        // Only what lies around the shape's rows is reset.
+        cairo_surface_flush(target);
+        for (const PaintedShape::Span& r : painted->rows) {
+            auto* row = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(r.y) * stride);
+            stale->clearRowExcept(r.y, r.x0, r.x1, row, 0);
+            drawn.addRowSpan(r.y, r.x0, r.x1);
+        }
+        const PixelBox& b = shape.box;
+        cairo_surface_mark_dirty_rectangle(target, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+        return true;
+    }
     thread_local CoverageRows coverage;
     if (!twoEdgeCoverage(shape.left, shape.right, coverage)) return false;
     cairo_surface_flush(target);
@@ -297,6 +327,14 @@ bool paintTwoEdges(const TwoEdges& shape, const Table& table, cairo_surface_t* t
     } else {
         paintRows(
             coverage, [&table](int y, std::uint8_t alpha) { return table.row(y)[alpha]; }, target, drawn, stale);
+    }
+    if (painted) {
+        painted->valid = true;
+        painted->left = shape.left, painted->right = shape.right;
+        painted->table = table.id;
+        painted->rows.clear();
+        for (const CoverageRow& r : coverage.rows)
+            painted->rows.push_back({r.y, std::max(0, r.leftX), std::min(width, r.rightX + r.rightCount)});
     }
     const PixelBox& b = shape.box;
     cairo_surface_mark_dirty_rectangle(target, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
@@ -317,7 +355,8 @@ bool plainImageTarget(cairo_surface_t* target) {
 }
 
 bool paintVerticalGradientThroughClip(cairo_surface_t* target, const ClipPath& clip, cairo_pattern_t* gradient,
-                                      const cairo_matrix_t& gradientCtm, DirtyRegion& drawn, DirtyRegion* stale) {
+                                      const cairo_matrix_t& gradientCtm, DirtyRegion& drawn, DirtyRegion* stale,
+                                      PaintedShape* painted) {
     if (!clip.path || clip.path->status != CAIRO_STATUS_SUCCESS || !plainImageTarget(target) ||
         !isWholePixelTranslation(clip.ctm) || !isWholePixelTranslation(gradientCtm))
         return false;
@@ -330,7 +369,7 @@ bool paintVerticalGradientThroughClip(cairo_surface_t* target, const ClipPath& c
         auto key = keyOf(gradient, gradientCtm, height);
         if (!key) return false;
         const Table* table = tableFor(std::move(*key), gradient, gradientCtm);
-        return table && paintTwoEdges(*shape, *table, target, drawn, stale);
+        return table && paintTwoEdges(*shape, *table, target, drawn, stale, painted);
     }
 
     cairo_surface_t* coverage = coverageBuffer(width, height);
@@ -358,6 +397,7 @@ bool paintVerticalGradientThroughClip(cairo_surface_t* target, const ClipPath& c
     if (!table) return false;
 
     if (stale) stale->clear(target, 0);
+    if (painted) painted->forget();
     cairo_set_source_rgba(cr.get(), 0, 0, 0, 1);
     cairo_fill(cr.get());
     const bool ok = cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS;

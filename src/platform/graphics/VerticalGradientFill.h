@@ -12,7 +12,11 @@
 // picture drawn once costs no more than before. Tables are kept per thread.
 #include <cairo.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/graphics/DirtyRegion.h"
+#include "platform/graphics/TwoEdgeCoverage.h"
 
 namespace graphics {
 
@@ -24,6 +28,21 @@ struct ClipPath {
     cairo_antialias_t antialias = CAIRO_ANTIALIAS_DEFAULT;
 };
 
+// What the last two-edge paint wrote into a buffer, kept with the buffer. The same shape in the same gradient
+// painted into it again (a display tick redrawing an unchanged road), while those pixels are still as it left
+// them, rewrites none of them. The drawing context forgets it whenever it draws into the buffer any other way;
+// pixels reset since (no longer stale) are noticed at the next paint.
+struct PaintedShape {
+    struct Span {
+        int y, x0, x1;
+    };
+    bool valid = false;
+    FixedLine left{}, right{};
+    std::uint64_t table = 0;  // whose colours
+    std::vector<Span> rows;
+    void forget() { valid = false; }
+};
+
 // Paints `gradient` (a linear gradient set as source under `gradientCtm`, with the OVER operator) onto
 // `target` (ARGB32) through `clip`, as cairo_clip then cairo_paint would, when every pixel the clip may cover
 // is still transparent: nowhere `drawn` has been drawn on. Adds the pixels it sets to `drawn`. Returns false,
@@ -31,10 +50,11 @@ struct ClipPath {
 // vertical in device space, a transform other than a whole-pixel translation, pixels already drawn on, or a
 // gradient seen for the first time); the caller then paints with Cairo.
 // `stale`, when given, holds pixels an earlier picture left (logically transparent): they are reset before any
-// is read or kept, and simply overwritten where the gradient's rows are written.
+// is read or kept, and simply overwritten where the gradient's rows are written. `painted`, when given, is the
+// buffer's record of its last two-edge paint.
 bool paintVerticalGradientThroughClip(cairo_surface_t* target, const ClipPath& clip, cairo_pattern_t* gradient,
                                       const cairo_matrix_t& gradientCtm, DirtyRegion& drawn,
-                                      DirtyRegion* stale = nullptr);
+                                      DirtyRegion* stale = nullptr, PaintedShape* painted = nullptr);
 
 // A transform that only moves by whole pixels: the one kind under which the table's rows are the picture's.
 bool isWholePixelTranslation(const cairo_matrix_t& m);

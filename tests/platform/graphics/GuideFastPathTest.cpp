@@ -10,6 +10,7 @@
 #include "SameBytes.h"
 #include "platform/graphics/Context.h"
 #include "platform/graphics/Gradient.h"
+#include "platform/graphics/SurfacePool.h"
 
 using graphics::Color;
 using graphics::Context;
@@ -143,6 +144,55 @@ TEST(GuideFastPathTest, KeptStrokesServeOnlyTheSameStrokeOntoUntouchedPixels) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         expectCairoBytes(s, c.draw);
+    }
+}
+
+// A reused buffer still holding the same road leaves its pixels as they are; whatever touched them since (a
+// drawing over them, a reset, the marks drawn first) must make it paint them again.
+TEST(GuideFastPathTest, TheSameRoadOnAReusedBufferKeepsCairosBytes) {
+    const Screen s{320, 480};
+    const Drawing road = guide(s.width, s.height, 160, 0, Color::greenColor());
+    auto roadOnly = [&](Context& g) {
+        const graphics::Gradient gradient(graphics::ColorSpace::deviceRGB(), kColors, nullptr, 2);
+        g.saveGState();
+        g.moveToPoint(60, 480), g.addLineToPoint(150, 253), g.addLineToPoint(170, 253), g.addLineToPoint(260, 480);
+        g.clip();
+        g.drawLinearGradient(gradient, Point{160, 0}, Point{160, 480}, 0);
+        g.restoreGState();
+    };
+    const Drawing overRoad = [&](Context& g) {
+        roadOnly(g), g.fillRect(graphics::Rect(100, 300, 120, 40), Color::redColor());
+    };
+    const Drawing besideFirst = [&](Context& g) {
+        g.fillRect(graphics::Rect(0, 0, 40, 40), Color::redColor()), roadOnly(g);
+    };
+    const Drawing marksFirst = [&](Context& g) {
+        g.setStrokeColor(Color::yellowColor());
+        g.setLineDash(2.5f, kDashes, 2);
+        g.moveToPoint(10, 300.5f), g.addLineToPoint(55, 300.5f);  // on the road's rows, left of it
+        g.strokePath();
+        roadOnly(g);
+    };
+    const Drawing nothing = [](Context&) {};
+    const struct {
+        std::string name;
+        std::vector<Drawing> pictures;
+    } sequences[] = {
+        {"the road again and again", {roadOnly, roadOnly, roadOnly, roadOnly}},
+        {"the road drawn over, then again", {overRoad, overRoad, roadOnly, roadOnly}},
+        {"something else first", {roadOnly, roadOnly, besideFirst, besideFirst}},
+        {"an empty picture between", {roadOnly, roadOnly, nothing, nothing, roadOnly, roadOnly}},
+        {"marks on its rows first", {roadOnly, roadOnly, marksFirst, marksFirst, marksFirst}},
+        {"the whole guide", {road, road, road, road}},
+    };
+    for (const auto& sequence : sequences) {
+        graphics::surface_pool::purge();
+        for (std::size_t i = 0; i < sequence.pictures.size(); ++i) {
+            const Drawing& draw = sequence.pictures[i];
+            ASSERT_TRUE(same_bytes::same(same_bytes::drawnInImageContext(s.width, s.height, false, draw),
+                                         same_bytes::drawnByCairo(s.width, s.height, false, draw)))
+                << sequence.name << ", picture " << i;
+        }
     }
 }
 
