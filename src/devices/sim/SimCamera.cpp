@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <vector>
 
@@ -22,12 +24,13 @@ Rgb scaled(Rgb c, float k) { return {c.r * k, c.g * k, c.b * k}; }
 
 // x rounded to the nearest whole number, halves away from zero, as std::lround does, for 0 <= x <= 255 (and
 // without its library call: the picture makes a million of these).
-std::uint32_t rounded(float x) {
+[[maybe_unused]] std::uint32_t rounded(float x) {
     const auto whole = static_cast<std::uint32_t>(x);  // x >= 0: the truncation is the floor, and x - whole is exact
     return whole + (x - static_cast<float>(whole) >= 0.5f ? 1u : 0u);
 }
 
-std::uint32_t opaquePixel(Rgb c) {
+// A colour as an opaque pixel (shadeRow does the same four at a time where the machine has SSE2).
+[[maybe_unused]] std::uint32_t opaquePixel(Rgb c) {
     auto channel = [](float v) { return rounded(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
     return 0xff000000u | channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
 }
@@ -129,19 +132,74 @@ GroundRow groundRow(float dy, float walked) {
     return row;
 }
 
+// The tint of one paving slab: a touch lighter or darker. Neighbouring pixels mostly share a slab, so the last
+// one is kept.
+class SlabTints {
+public:
+    float at(std::int64_t column, std::int64_t row) {
+        if (column != column_ || row != row_) {
+            column_ = column, row_ = row;
+            tint_ = static_cast<float>(hash(column, row) % 9) * 0.01f;
+        }
+        return tint_;
+    }
+
+private:
+    std::int64_t column_ = INT64_MIN, row_ = INT64_MIN;
+    float tint_ = 0;
+};
+
 // The ground at X metres to the side, where it needs more than the row's plain colours.
-Rgb groundDetail(const GroundRow& row, float X) {
+Rgb groundDetail(const GroundRow& row, float X, SlabTints& tints) {
     const float soft = row.soft, perSoft = row.perSoft;
     // Paving slabs, each a touch lighter or darker, with dark joints across and along.
     const auto slabColumn = static_cast<std::int64_t>(std::floor(X / kSlab));
-    const auto tint = static_cast<float>(hash(slabColumn, row.slabRow) % 9) * 0.01f;
-    Rgb c = scaled(kPaving, 0.96f + tint);
+    Rgb c = scaled(kPaving, 0.96f + tints.at(slabColumn, row.slabRow));
     c = mix(c, kJoint, std::max(lineInk(distanceToGrid(X, kSlab), kJointHalf, soft, perSoft), row.acrossJoint));
-    // Verge on the left, kerb and road with its dashed lane line on the right.
+    // Verge on the left, kerb and road with its dashed lane line on the right (short of the road, mixing it in
+    // by 0 leaves the colour as it is: it is not worked out).
     c = mix(kVerge, c, above(kPavementLeft, X, perSoft));
     c = mix(c, kKerb, above(kKerbLeft, X, perSoft));
-    const Rgb road = mix(kRoad, kLine, row.dash * lineInk(std::abs(X - kLaneLine), kLineHalf, soft, perSoft));
-    return mix(mix(c, road, above(kRoadLeft, X, perSoft)), kHaze, row.haze);
+    const float onRoad = above(kRoadLeft, X, perSoft);
+    if (onRoad > 0) {
+        const Rgb road = mix(kRoad, kLine, row.dash * lineInk(std::abs(X - kLaneLine), kLineHalf, soft, perSoft));
+        c = mix(c, road, onRoad);
+    }
+    return mix(c, kHaze, row.haze);
+}
+
+// One row's colours, channel by channel.
+struct RowColours {
+    std::array<float, kSceneWidth> r, g, b;
+    void set(int sx, Rgb c) { r[sx] = c.r, g[sx] = c.g, b[sx] = c.b; }
+};
+
+// The row's colours shaded by `shade` (the vignette) as opaque pixels, as opaquePixel(scaled(colour, shade)) makes
+// them: four at a time where the machine has SSE2, with the same arithmetic.
+void shadeRow(const RowColours& colours, const std::array<float, kSceneWidth>& columnShade, float rowShade,
+              std::uint32_t* row) {
+#if defined(__SSE2__)
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1), full = _mm_set1_ps(255), half = _mm_set1_ps(0.5f);
+    const __m128 along = _mm_set1_ps(rowShade);
+    const auto channel = [&](const float* values, __m128 shade) {
+        const __m128 x = _mm_mul_ps(_mm_min_ps(_mm_max_ps(_mm_mul_ps(_mm_loadu_ps(values), shade), zero), one), full);
+        const __m128i whole = _mm_cvttps_epi32(x);  // x >= 0: the floor
+        // Halves away from zero: one more where the fraction is at least a half (the mask is -1 there).
+        return _mm_sub_epi32(whole, _mm_castps_si128(_mm_cmpge_ps(_mm_sub_ps(x, _mm_cvtepi32_ps(whole)), half)));
+    };
+    for (int sx = 0; sx < kSceneWidth; sx += 4) {
+        const __m128 shade = _mm_mul_ps(_mm_loadu_ps(columnShade.data() + sx), along);
+        const __m128i pixels =
+            _mm_or_si128(_mm_or_si128(opaque, _mm_slli_epi32(channel(colours.r.data() + sx, shade), 16)),
+                         _mm_or_si128(_mm_slli_epi32(channel(colours.g.data() + sx, shade), 8),
+                                      channel(colours.b.data() + sx, shade)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + sx), pixels);
+    }
+#else
+    for (int sx = 0; sx < kSceneWidth; ++sx)
+        row[sx] = opaquePixel(scaled({colours.r[sx], colours.g[sx], colours.b[sx]}, columnShade[sx] * rowShade));
+#endif
 }
 
 // The scene at half size: pixel (sx, sy) is centred on (2 sx + 1, 2 sy + 1) of the full picture.
@@ -160,6 +218,7 @@ void drawScene(std::int64_t index, std::vector<std::uint32_t>& out) {
     }
     constexpr float perBlur = 1 / kBlurPixels;
 
+    RowColours colours{};
     for (int sy = 0; sy < kSceneHeight; ++sy) {
         std::uint32_t* row = out.data() + static_cast<std::ptrdiff_t>(sy) * kSceneWidth;
         const auto y = static_cast<float>(2 * sy + 1);
@@ -171,12 +230,13 @@ void drawScene(std::int64_t index, std::vector<std::uint32_t>& out) {
             const Rgb sky = mix(kSkyTop, kHaze, std::clamp(y / horizon, 0.0f, 1.0f));
             const Rgb buildings = mix(kBuildings, kHaze, 0.3f);
             for (int sx = 0; sx < kSceneWidth; ++sx) {
-                const Rgb c = mix(sky, buildings, above(-rooftops[sx], dy, perBlur));
-                row[sx] = opaquePixel(scaled(c, columnShade[sx] * rowShade));
+                colours.set(sx, mix(sky, buildings, above(-rooftops[sx], dy, perBlur)));
             }
+            shadeRow(colours, columnShade, rowShade, row);
             continue;
         }
         const GroundRow ground = groundRow(dy, walked);
+        SlabTints tints;
         for (int sx = 0; sx < kSceneWidth; ++sx) {
             const float X = columnX[sx] * ground.metresPerPixel;
             Rgb c;
@@ -185,10 +245,11 @@ void drawScene(std::int64_t index, std::vector<std::uint32_t>& out) {
             } else if (X > kRoadLeft + ground.soft && std::abs(X - kLaneLine) > kLineHalf + ground.soft) {
                 c = ground.road;
             } else {
-                c = groundDetail(ground, X);
+                c = groundDetail(ground, X, tints);
             }
-            row[sx] = opaquePixel(scaled(c, columnShade[sx] * rowShade));
+            colours.set(sx, c);
         }
+        shadeRow(colours, columnShade, rowShade, row);
     }
 }
 
