@@ -278,29 +278,36 @@ void GifWriter::writeFrame(const std::vector<std::uint8_t>& frame, const std::ve
                            int delay) {
     int left = 0, top = 0, right = width_, bottom = height_;  // the changed rectangle [left, right) x [top, bottom)
     if (previous) {
+        // Each row's first and last changed pixel, looked for from both ends.
         left = width_, top = height_, right = 0, bottom = 0;
-        for (int y = 0; y < height_; ++y)
-            for (int x = 0; x < width_; ++x) {
-                const auto i =
-                    static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(x);
-                if (frame[i] == (*previous)[i]) continue;
-                left = std::min(left, x), right = std::max(right, x + 1);
-                top = std::min(top, y), bottom = std::max(bottom, y + 1);
-            }
+        for (int y = 0; y < height_; ++y) {
+            const auto* now = frame.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+            const auto* before = previous->data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
+            const auto first = std::mismatch(now, now + width_, before).first - now;
+            if (first == width_) continue;
+            int last = width_;
+            while (now[last - 1] == before[last - 1]) --last;
+            left = std::min(left, static_cast<int>(first)), right = std::max(right, last);
+            top = std::min(top, y), bottom = y + 1;
+        }
         if (right == 0) left = top = 0, right = bottom = 1;  // nothing changed: a one-pixel transparent frame
     }
     const int w = right - left, h = bottom - top;
-    std::vector<std::uint8_t> indices(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const auto i = static_cast<std::size_t>(y + top) * static_cast<std::size_t>(width_) +
-                           static_cast<std::size_t>(x + left);
-            const bool same = previous && frame[i] == (*previous)[i];
-            indices[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
-                same ? kTransparent : frame[i];
+    indices_.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        const auto from =
+            static_cast<std::size_t>(y + top) * static_cast<std::size_t>(width_) + static_cast<std::size_t>(left);
+        const auto* now = frame.data() + from;
+        auto* out = indices_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+        if (!previous) {
+            std::copy_n(now, w, out);
+            continue;
         }
+        const auto* before = previous->data() + from;
+        for (int x = 0; x < w; ++x) out[x] = now[x] == before[x] ? kTransparent : now[x];
+    }
     // A display time beyond one frame's limit goes on in transparent one-pixel frames.
-    writeImage(left, top, w, h, indices, std::min(delay, kMaxDelay));
+    writeImage(left, top, w, h, indices_, std::min(delay, kMaxDelay));
     for (delay -= kMaxDelay; delay > 0; delay -= kMaxDelay)
         writeImage(0, 0, 1, 1, {kTransparent}, std::min(delay, kMaxDelay));
 }

@@ -55,6 +55,7 @@ private:
     std::vector<std::uint8_t> shown_;       // the picture as the frames written so far leave it
     std::vector<std::uint8_t> pending_;     // the latest frame, written once a different one arrives
     std::vector<std::uint8_t> spare_;       // storage for the next frame
+    std::vector<std::uint8_t> indices_;     // the changed rectangle as written
     std::vector<std::uint32_t> reference_;  // each pixel's colour when its index in pending_ was chosen
     std::vector<std::uint32_t> last_;       // each pixel's colour in the latest frame
     int pendingDelay_ = 0;
