@@ -1,11 +1,12 @@
 // The launched app on the simulated phone, with the synthetic street camera:
 //
 // - BM_MainScreenFrame: composing one whole main-screen frame (camera picture, guide, every view, the banner
-//   and one announcement word on screen) with ui::Compositor::renderScreen(1.0). Between frames the phone
+//   and one announcement word on screen) with ui::Compositor::renderScreen at the given scale. Between frames the phone
 //   runs one display tick, so the camera picture, the guide and the word's animation change as in real use;
 //   only the composing is timed. A phone's camera hands over finished pictures, so the synthetic camera
 //   makes each one before the clock starts (BM_SyntheticCameraPicture shows what that costs). The counter
-//   percent_of_40ms is the frame's share of the display interval. Arguments: screen width and height.
+//   percent_of_40ms is the frame's share of the display interval. Arguments: screen width and height in points,
+//   pixels per point.
 // - BM_LaunchToFirstFrame: from creating the phone (device, run loop) and launching the app to the first
 //   frame composed after the first display tick, the synthetic camera's first picture included. The
 //   compositor's kept pictures are dropped before each launch; resource images and fonts stay loaded in the
@@ -50,6 +51,7 @@ double secondsSince(Clock::time_point start) { return std::chrono::duration<doub
 void BM_MainScreenFrame(benchmark::State& state) {
     const auto [camera, app] =
         launchWithStreetCamera(static_cast<double>(state.range(0)), static_cast<double>(state.range(1)));
+    const auto scale = static_cast<double>(state.range(2));
     app->runUntil(1.0);
     double composing = 0;
     int tick = 0;
@@ -58,7 +60,7 @@ void BM_MainScreenFrame(benchmark::State& state) {
         if (tick++ % kTicksPerWord == 0) app->screen().showLabel("GO");  // the previous word has just gone
         camera->frameAt(app->phone().now());  // kept by the camera for the rest of its frame interval
         const auto start = Clock::now();
-        auto frame = ui::Compositor::renderScreen(1.0);
+        auto frame = ui::Compositor::renderScreen(scale);
         benchmark::DoNotOptimize(frame.get());
         const double seconds = secondsSince(start);
         composing += seconds;
@@ -92,8 +94,9 @@ void BM_SyntheticCameraPicture(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_MainScreenFrame)
-    ->Args({320, 480})
-    ->Args({390, 844})
+    ->Args({320, 480, 1})
+    ->Args({390, 844, 1})
+    ->Args({390, 844, 2})
     ->Unit(benchmark::kMicrosecond)
     ->UseManualTime()
     ->Repetitions(9)
