@@ -52,6 +52,56 @@ void setImageSource(cairo_t* cr, const Image& image, double x, double y, double 
     cairo_pattern_destroy(pattern);
 }
 
+// Whether `v` is a whole number of pixman's fixed-point units (1/65536) within its range.
+bool wholeFixed(double v) { return std::abs(v) < 16384 && std::floor(v * 65536) == v * 65536; }
+bool powerOfTwo(double v) {
+    int exponent = 0;
+    return v > 0 && std::frexp(v, &exponent) == 0.5;
+}
+bool nearWhole(double v) { return std::abs(v - std::round(v)) < 1.0 / 1024; }
+
+// The device-pixel boxes outside which `image`, filled into `dest` by a pattern of image pixels `perUser` per
+// user unit, leaves every pixel as it was: the image's ink grown by the reach of the bilinear filter. Only where
+// clipping to them changes nothing inside them: the device rectangle on whole pixels (a fill without a mask),
+// and a device-to-image mapping that pixman's fixed point holds exactly (an axis-aligned power-of-two scale and
+// an offset of whole units), for which Cairo adds no correction that would depend on the area drawn.
+std::optional<std::vector<PixelBox>> inkClip(cairo_t* cr, const Image& image, Rect dest, double perUserX,
+                                             double perUserY) {
+    const auto* ink = image.inkBoxes();
+    if (!ink) return std::nullopt;
+    cairo_matrix_t m;
+    cairo_get_matrix(cr, &m);
+    if (m.xy != 0 || m.yx != 0 || !(m.xx > 0) || !(m.yy > 0)) return std::nullopt;
+    // Device to user as Cairo holds it (its own inverse), then user to image pixels as the pattern says.
+    double invXX = 1, invYX = 0, invXY = 0, invYY = 1, invX0 = 0, invY0 = 0;
+    cairo_device_to_user_distance(cr, &invXX, &invYX);
+    cairo_device_to_user_distance(cr, &invXY, &invYY);
+    cairo_device_to_user(cr, &invX0, &invY0);
+    if (invYX != 0 || invXY != 0) return std::nullopt;
+    const double a = invXX * perUserX, d = invYY * perUserY;
+    const double tx = invX0 * perUserX + perUserX * -static_cast<double>(dest.minX());
+    const double ty = invY0 * perUserY + perUserY * -static_cast<double>(dest.minY());
+    if (!powerOfTwo(a) || !powerOfTwo(d) || !wholeFixed(tx) || !wholeFixed(ty)) return std::nullopt;
+    const double X0 = m.xx * dest.minX() + m.x0, X1 = m.xx * dest.maxX() + m.x0;
+    const double Y0 = m.yy * dest.minY() + m.y0, Y1 = m.yy * dest.maxY() + m.y0;
+    if (!nearWhole(X0) || !nearWhole(X1) || !nearWhole(Y0) || !nearWhole(Y1)) return std::nullopt;
+    const int x0 = static_cast<int>(std::round(X0)), x1 = static_cast<int>(std::round(X1));
+    const int y0 = static_cast<int>(std::round(Y0)), y1 = static_cast<int>(std::round(Y1));
+    // A device pixel samples image pixels within 1.5 of where its centre lands; two of slack either side.
+    auto reach = [](int from, int to, double scale, double offset, int lo, int hi) {
+        const int first = static_cast<int>(std::floor((from - 2 - offset) / scale - 0.5)) - 1;
+        const int last = static_cast<int>(std::ceil((to + 2 - offset) / scale - 0.5)) + 1;
+        return std::pair{std::max(first, lo), std::min(last, hi)};
+    };
+    std::vector<PixelBox> boxes;
+    for (const PixelBox& b : *ink) {
+        const auto [bx0, bx1] = reach(b.x0, b.x1, a, tx, x0, x1);
+        const auto [by0, by1] = reach(b.y0, b.y1, d, ty, y0, y1);
+        if (bx0 < bx1 && by0 < by1) boxes.push_back({bx0, by0, bx1, by1});
+    }
+    return boxes;
+}
+
 }  // namespace
 
 Context::Context(cairo_surface_t* target) : cr_(cairo_create(target)) {
@@ -414,9 +464,23 @@ void Context::drawImage(const Image& image, Rect dest, double alpha) {
     willDraw();
     markDrawn(dest);
     cairo_t* cr = cr_.get();
+    const float sx = dest.width() / static_cast<float>(image.pixelWidth());
+    const float sy = dest.height() / static_cast<float>(image.pixelHeight());
+    // Pixels the image cannot reach are left alone: for a mostly clear picture most of the work.
+    std::optional<std::vector<PixelBox>> ink;
+    if (alpha >= 1 && openLayers_ == 0 && !state_.clipped) ink = inkClip(cr, image, dest, 1.0 / sx, 1.0 / sy);
+    if (ink && ink->empty()) return;
     cairo_save(cr);
-    setImageSource(cr, image, dest.minX(), dest.minY(), dest.width() / static_cast<float>(image.pixelWidth()),
-                   dest.height() / static_cast<float>(image.pixelHeight()));
+    setImageSource(cr, image, dest.minX(), dest.minY(), sx, sy);
+    if (ink) {
+        cairo_matrix_t ctm;
+        cairo_get_matrix(cr, &ctm);
+        cairo_identity_matrix(cr);
+        cairo_new_path(cr);
+        for (const PixelBox& b : *ink) cairo_rectangle(cr, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+        cairo_clip(cr);
+        cairo_set_matrix(cr, &ctm);
+    }
     cairo_new_path(cr);
     cairo_rectangle(cr, dest.minX(), dest.minY(), dest.width(), dest.height());
     if (alpha >= 1) {

@@ -59,6 +59,20 @@ bool DirtyRegion::touches(PixelBox box) const {
     return false;
 }
 
+std::vector<PixelBox> DirtyRegion::bands(int rows) const {
+    std::vector<PixelBox> out;
+    rows = std::max(rows, 1);
+    for (int y0 = firstRow_; y0 < endRow_; y0 += rows) {
+        PixelBox band{width_, y0, 0, std::min(y0 + rows, endRow_)};
+        for (int y = y0; y < band.y1; ++y) {
+            const Span& s = rows_[static_cast<std::size_t>(y)];
+            if (s.x0 < s.x1) band.x0 = std::min(band.x0, s.x0), band.x1 = std::max(band.x1, s.x1);
+        }
+        if (!band.empty()) out.push_back(band);
+    }
+    return out;
+}
+
 void DirtyRegion::clear(cairo_surface_t* surface, std::uint32_t pixel) {
     if (empty()) return;
     cairo_surface_flush(surface);

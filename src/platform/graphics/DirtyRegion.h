@@ -49,6 +49,8 @@ public:
         const Span& s = rows_[static_cast<std::size_t>(y)];
         return s.x0 < x1 && x0 < s.x1 && x0 < x1;
     }
+    // The region as boxes, each covering the spans of up to `rows` consecutive rows (still conservative).
+    std::vector<PixelBox> bands(int rows) const;
 
     // Sets every pixel of the region in `surface` (ARGB32, the region's size) to `pixel` and empties the region.
     void clear(cairo_surface_t* surface, std::uint32_t pixel);

@@ -7,12 +7,15 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/graphics/CairoHandles.h"
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
 
 namespace graphics {
+
+struct PixelBox;
 
 class Image {
     struct Key {};  // keeps construction to the factories below
@@ -48,6 +51,9 @@ public:
     cairo_surface_t* cairoSurface() const;
     // The pixel's colour, not premultiplied; transparent outside the image.
     Color pixelAt(int x, int y) const;
+    // Boxes of pixels outside which every pixel is transparent, when known (a picture drawn in an image context
+    // that started transparent); nullptr when any pixel may show.
+    const std::vector<PixelBox>* inkBoxes() const { return ink_.get(); }
 
 private:
     friend class Context;
@@ -57,6 +63,7 @@ private:
 
     mutable SurfaceHandle surface_;
     double scale_;
+    std::shared_ptr<const std::vector<PixelBox>> ink_;
     // A PNG not decoded yet, and its size from its header.
     std::filesystem::path png_;
     int pngWidth_ = 0, pngHeight_ = 0;

@@ -15,6 +15,9 @@ int pixels(float points, double scale) {
 
 double usableScale(double scale) { return scale > 0 ? scale : 1.0; }
 
+// Rows per box of a picture's ink: fine enough to follow a slanted shape, few enough boxes to clip by cheaply.
+constexpr int kInkBandRows = 32;
+
 }  // namespace
 
 ImageContext::ImageContext(Size size, bool opaque, double scale)
@@ -31,6 +34,9 @@ std::shared_ptr<Image> ImageContext::image() {
     context_.flushStale();
     cairo_surface_flush(surface_.get());
     auto image = std::make_shared<Image>(Image::Key{}, retainSurface(surface_.get()), scale_);
+    // Untouched pixels of a transparent start are transparent: where the picture has ink is known.
+    if (!surface_.opaque())
+        image->ink_ = std::make_shared<const std::vector<PixelBox>>(surface_.drawn().bands(kInkBandRows));
     context_.shareTargetWith(image);
     return image;
 }
