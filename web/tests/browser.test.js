@@ -22,27 +22,82 @@ after(async () => {
   server.close();
 });
 
-test('first visit: the setup screen takes a typed number, Done saves it, and the store survives a reload', async () => {
+test('first visit: without a contact picker the picker says to type the number; the setup screen takes a typed number, Done saves it, and the store survives a reload', async () => {
   const phone = await Phone.open(browser, server);
   try {
     await phone.load();
     await phone.line(/present screen="SetupViewController"/);
     await phone.allowLocation();
     await phone.page.waitForTimeout(800);  // the flip animation
+    await phone.tap('addContact');
+    await phone.line(/present screen="PeoplePicker"/);
+    assert.match(await phone.page.textContent('#toast:not([hidden])'), /type the number/);
+    await phone.page.waitForTimeout(700);
+    await phone.tap('cancel');
+    await phone.line(/dismiss screen="PeoplePicker"/);
+    await phone.page.waitForTimeout(700);
     await phone.tap('contact');
     await phone.line(/keyboard shown=true view="contact"/);
     await phone.page.keyboard.type('+41 79 555 01 23');
     await phone.page.keyboard.press('Enter');
     await phone.tap('done');
-    await phone.line(/dismiss/);
+    await phone.line(/dismiss screen="SetupViewController"/);
     const stored = JSON.parse(await phone.page.evaluate(() => localStorage.getItem('trelvo.user-defaults')));
     assert.equal(stored.contact, '+41 79 555 01 23');
     assert.equal(stored.firstRun, 'no');
+    assert.deepEqual(await phone.page.evaluate(() => window.trelvoRequests), [], 'only the Start tap asks for full screen');
 
     await phone.reload();
     await phone.page.waitForTimeout(3000);  // a first run would flip the setup screen in after 2 s
     assert.ok(!phone.lines.some((l) => /present screen="SetupViewController"/.test(l)), phone.lines.join('\n'));
     assert.equal(JSON.parse(await phone.page.evaluate(() => localStorage.getItem('trelvo.user-defaults'))).contact, '+41 79 555 01 23');
+    assert.deepEqual(phone.errors, []);
+  } finally {
+    await phone.close();
+  }
+});
+
+// Headless Chromium has no contact picker: this stand-in answers as Android's Chrome does (lists of whole
+// names and of numbers), first with nobody (the user closed it), then with `person`, and notes each call
+// with whether the tap's activation was still there, without which the real picker refuses to open.
+function contactPickerStandIn(person) {
+  const answers = [[], [person]];
+  window.trelvoContactCalls = [];
+  Object.defineProperty(navigator, 'contacts', {
+    configurable: true,
+    value: {
+      getProperties: () => Promise.resolve(['email', 'name', 'tel']),
+      select(properties, options) {
+        window.trelvoContactCalls.push({ properties, options, active: navigator.userActivation.isActive });
+        if (!navigator.userActivation.isActive) return Promise.reject(new DOMException('no tap', 'SecurityError'));
+        return new Promise((resolve) => setTimeout(() => resolve(answers.shift() || []), 300));
+      },
+    },
+  });
+}
+
+test('the browser\'s contact picker: a cancel there changes nothing, a pick fills the number and the name, and Done stores them', async () => {
+  const person = { name: ['Ann Lee'], tel: ['+41 (79) 555-01 23', '044 555 00 00'] };
+  const phone = await Phone.open(browser, server, { init: [[contactPickerStandIn, person]] });
+  try {
+    await phone.load();
+    await phone.line(/present screen="SetupViewController"/);
+    await phone.allowLocation();
+    await phone.page.waitForTimeout(800);
+    for (let pick = 0; pick < 2; ++pick) {
+      const from = phone.lines.length;
+      await phone.tap('addContact');
+      await phone.line(/dismiss screen="PeoplePicker"/, 5000, from);
+      await phone.page.waitForTimeout(700);
+    }
+    await phone.tap('done');
+    await phone.line(/dismiss screen="SetupViewController"/);
+    const stored = JSON.parse(await phone.page.evaluate(() => localStorage.getItem('trelvo.user-defaults')));
+    assert.equal(stored.contact, '41795550123', 'the first number, in digits');
+    assert.equal(stored.name, 'Ann Lee');
+    const calls = await phone.page.evaluate(() => window.trelvoContactCalls);
+    assert.deepEqual(calls, Array(2).fill({ properties: ['name', 'tel'], options: { multiple: false }, active: true }));
+    assert.equal(await phone.page.isVisible('#toast'), false, 'no "type the number" where a picker is');
     assert.deepEqual(phone.errors, []);
   } finally {
     await phone.close();
@@ -58,6 +113,14 @@ test('after the first visit the page loads and draws with the network gone', asy
     await phone.context.setOffline(true);
     await phone.reload();
     assert.ok(await phone.page.evaluate(() => window.trelvoFirstFrameMs > 0));
+    // The home screen's icon on iOS: linked, kept by the service worker, a 180-pixel square.
+    const icon = await phone.page.evaluate(async () => {
+      const link = document.querySelector('link[rel="apple-touch-icon"]');
+      const kept = await caches.match(link.href);
+      const picture = await createImageBitmap(await (await fetch(link.href)).blob());
+      return { href: link.getAttribute('href'), kept: !!kept, type: kept && kept.headers.get('Content-Type'), size: [picture.width, picture.height] };
+    });
+    assert.deepEqual(icon, { href: 'apple-touch-icon.png', kept: true, type: 'image/png', size: [180, 180] });
     assert.deepEqual(phone.errors, []);
   } finally {
     await phone.close();
@@ -97,6 +160,12 @@ test('Start counts down, and a steady walk of 25 m passes', async () => {
     await phone.page.waitForTimeout(500);
     await phone.tap('startBtn');
     for (const count of ['3', '2', '1', 'GO']) await phone.line(new RegExp(`announce text="${count}"`), 5000);
+    // Full screen first, within the tap, then the lock, which desktop Chromium refuses: the test goes on.
+    // (Going full screen uses up the tap's activation; the lock needs none.)
+    const requests = await phone.page.evaluate(() => window.trelvoRequests);
+    assert.deepEqual(requests.map((r) => (r.what === 'lock' ? [r.what, r.arg] : [r.what, r.arg.navigationUI, r.active])),
+      [['fullscreen', 'hide', true], ['lock', 'portrait']]);
+    await phone.line(/^orientation lock refused NotSupportedError/);
     const verdict = await walk(phone, { speed: 1.4, sway: 0.02 }, phone.line(/alert title="Trelvo Test"/, 40000));
     assert.match(verdict, /Great!/);
     assert.ok(!phone.lines.some((l) => /sirenSound|EnergencyViewController/.test(l)), phone.lines.join('\n'));
@@ -106,14 +175,24 @@ test('Start counts down, and a steady walk of 25 m passes', async () => {
   }
 });
 
+// A browser that gives a page neither full screen nor a working lock (as iPhone Safari): the lock throws.
+function noFullScreenNorLock() {
+  Object.defineProperty(Document.prototype, 'fullscreenEnabled', { get: () => false });
+  ScreenOrientation.prototype.lock = function (orientation) {
+    window.trelvoRequests.push({ what: 'lock', arg: orientation, active: navigator.userActivation.isActive });
+    throw new TypeError('no lock here');
+  };
+}
+
 test('a swaying walk fails: the siren, the emergency screen, and an sms: link with the number and the text', async () => {
-  const phone = await Phone.open(browser, server, { store: STORED });
+  const phone = await Phone.open(browser, server, { store: STORED, init: [[noFullScreenNorLock]] });
   try {
     await phone.load();
     await phone.allowLocation();
     await phone.page.waitForTimeout(500);
     await phone.tap('startBtn');
     await phone.line(/announce text="GO"/, 6000);
+    assert.deepEqual(await phone.page.evaluate(() => window.trelvoRequests), [{ what: 'lock', arg: 'portrait', active: true }]);
     await walk(phone, { speed: 1.3, sway: 0.28 }, phone.line(/present screen="EnergencyViewController"/, 45000));
     const siren = phone.lines.findIndex((l) => /^sound sirenSound$/.test(l));
     assert.ok(siren >= 0 && siren < phone.lines.findIndex((l) => /EnergencyViewController/.test(l)), phone.lines.join('\n'));
@@ -132,6 +211,36 @@ test('a swaying walk fails: the siren, the emergency screen, and an sms: link wi
     assert.deepEqual(phone.errors, []);
   } finally {
     await phone.close();
+  }
+});
+
+// Chromium's fake camera shows a test pattern that is green (0, 135, 0) nearly everywhere. Between the
+// status line and the read-outs, the main screen draws only its guide and faint marks over the backdrop,
+// so there the pattern shows through on nearly every pixel; with the camera refused, on none.
+function refuseCamera() {
+  navigator.mediaDevices.getUserMedia = () => Promise.reject(new DOMException('refused', 'NotAllowedError'));
+}
+
+test('the camera\'s picture is the main screen\'s backdrop, and a refused camera leaves it dark', async () => {
+  for (const camera of [true, false]) {
+    const phone = await Phone.open(browser, server, { store: STORED, init: camera ? [] : [[refuseCamera]] });
+    try {
+      await phone.load();
+      await phone.line(camera ? /^camera running/ : /^camera NotAllowedError/);
+      await phone.page.waitForTimeout(500);  // a few display ticks
+      const green = await phone.page.evaluate(() => {
+        const canvas = document.getElementById('screen'), k = canvas.width / Module.trelvoPage.options().width;
+        const d = canvas.getContext('2d').getImageData(0, 80 * k, 320 * k, 200 * k).data;
+        let n = 0;
+        for (let i = 0; i < d.length; i += 4) if (d[i + 1] > 90 && d[i] < 0.6 * d[i + 1] && d[i + 2] < 0.6 * d[i + 1]) ++n;
+        return n / (d.length / 4);
+      });
+      if (camera) assert.ok(green > 0.9, `${(green * 100).toFixed(1)} % of the backdrop shows the camera's green`);
+      else assert.ok(green < 0.02, `${(green * 100).toFixed(1)} % green without a camera`);
+      assert.deepEqual(phone.errors, []);
+    } finally {
+      await phone.close();
+    }
   }
 });
 

@@ -20,12 +20,27 @@ async function launchBrowser() {
   });
 }
 
+// Notes the page's requests for full screen and for the orientation lock in window.trelvoRequests, with
+// whether the tap's activation was still there, and passes them on to the browser.
+function recordScreenRequests() {
+  window.trelvoRequests = [];
+  const note = (what, arg) => window.trelvoRequests.push({ what, arg, active: navigator.userActivation.isActive });
+  const fullscreen = Element.prototype.requestFullscreen;
+  Element.prototype.requestFullscreen = function (options) { note('fullscreen', options); return fullscreen.call(this, options); };
+  const lock = ScreenOrientation.prototype.lock;
+  ScreenOrientation.prototype.lock = function (orientation) { note('lock', orientation); return lock.call(this, orientation); };
+}
+
 class Phone {
-  static async open(browser, server, { store = null, scale = 1 } = {}) {
+  // `init`: [script, argument] pairs run in the page before its own scripts (stand-ins for what the
+  // browser here lacks or does otherwise).
+  static async open(browser, server, { store = null, scale = 1, init = [] } = {}) {
     const context = await browser.newContext({
       viewport: { width: 320, height: 480 }, deviceScaleFactor: scale, hasTouch: true, isMobile: true, userAgent: ANDROID,
     });
     await context.grantPermissions(['geolocation', 'accelerometer', 'gyroscope']);
+    await context.addInitScript(recordScreenRequests);
+    for (const [script, arg] of init) await context.addInitScript(script, arg);
     if (store) {
       await context.addInitScript((text) => {
         if (localStorage.getItem('trelvo.user-defaults') === null) localStorage.setItem('trelvo.user-defaults', text);
