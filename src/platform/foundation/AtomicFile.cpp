@@ -1,14 +1,21 @@
 #include "platform/foundation/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <memory>
 #include <random>
+#include <vector>
 
 #include "platform/foundation/FileDescriptor.h"
 
@@ -40,11 +47,39 @@ std::string fill(int fd, const std::filesystem::path& shownAs, std::string_view 
     return {};
 }
 
+constexpr const char* kTemporaryMark = ".tmp.";
+
+// "<file>.tmp.<pid>.": the start of this process's temporary names for `file`.
+std::string temporaryPrefix(const std::filesystem::path& file) {
+    return file.string() + kTemporaryMark + std::to_string(::getpid()) + ".";
+}
+
 std::string randomSuffix() {
     static std::mt19937_64 random{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(random()));
     return text;
+}
+
+bool allOf(std::string_view text, int (*test)(int)) {
+    return std::all_of(text.begin(), text.end(), [&](char c) { return test(static_cast<unsigned char>(c)) != 0; });
+}
+
+// The random part of a temporary name: 16 hex digits, or mkostemp's 6 letters and digits.
+bool isRandomSuffix(std::string_view text) {
+    return (text.size() == 16 && allOf(text, ::isxdigit)) || (text.size() == 6 && allOf(text, ::isalnum));
+}
+
+// Whether a temporary file of the name's tail ("<pid>.<random>", or "<random>" alone from a writer that did not
+// name itself) may go: its writer is gone, or an unnamed writer's file is older than an hour.
+bool writerIsGone(std::string_view tail, const struct stat& info) {
+    const auto dot = tail.find('.');
+    if (dot == std::string_view::npos) return isRandomSuffix(tail) && ::time(nullptr) - info.st_mtime > 3600;
+    const std::string_view pid = tail.substr(0, dot);
+    if (pid.empty() || pid.size() > 9 || !allOf(pid, ::isdigit) || !isRandomSuffix(tail.substr(dot + 1))) return false;
+    const int id = std::stoi(std::string(pid));
+    // EPERM: the process exists, another user's; only "no such process" means the writer is gone.
+    return id > 0 && ::kill(id, 0) != 0 && errno == ESRCH;
 }
 
 // An unnamed file in `folder` (O_TMPFILE) holding the text, given a unique name only once complete, so a
@@ -58,8 +93,7 @@ bool writeUnnamedThenLink(const std::filesystem::path& folder, const std::filesy
     if (!error.empty()) return false;
     const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = file;
-        name += ".tmp." + randomSuffix();
+        name = temporaryPrefix(file) + randomSuffix();
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             if (!fd.close()) {
                 error = failed("close", name, errno);
@@ -82,7 +116,7 @@ std::string replaceFileAtomically(const std::filesystem::path& file, std::string
     if (!writeUnnamedThenLink(folder, file, text, mode, temp, error)) {
         if (!error.empty()) return error;
         // mkostemp creates with O_EXCL and mode 0600: never an existing file, never through a symlink.
-        std::string name = file.string() + ".tmp.XXXXXX";
+        std::string name = temporaryPrefix(file) + "XXXXXX";
         FileDescriptor fd(::mkostemp(name.data(), O_CLOEXEC));
         temp = name;
         if (fd.get() < 0) return failed("create a temporary file in", folder, errno);
@@ -100,6 +134,29 @@ std::string replaceFileAtomically(const std::filesystem::path& file, std::string
     FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0 || ::fsync(dir.get()) != 0) return failed("flush the folder", folder, errno);
     return {};
+}
+
+std::size_t removeLeftoverTemporaryFiles(const std::filesystem::path& file) {
+    const auto folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+    const std::string prefix = file.filename().string() + kTemporaryMark;
+    FileDescriptor dirFd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.get() < 0) return 0;
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::fdopendir(::dup(dirFd.get())), ::closedir);
+    if (!dir) return 0;
+    std::vector<std::string> gone;
+    while (const dirent* entry = ::readdir(dir.get())) {
+        const std::string_view name = entry->d_name;
+        if (!name.starts_with(prefix)) continue;
+        struct stat info {};
+        // Not through a symlink, and only the user's own regular files.
+        if (::fstatat(dirFd.get(), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode) ||
+            info.st_uid != ::geteuid())
+            continue;
+        if (writerIsGone(name.substr(prefix.size()), info)) gone.emplace_back(name);
+    }
+    std::size_t removed = 0;
+    for (const auto& name : gone) removed += ::unlinkat(dirFd.get(), name.c_str(), 0) == 0 ? 1 : 0;
+    return removed;
 }
 
 std::string makePrivateFolders(const std::filesystem::path& folder) {

@@ -58,6 +58,7 @@ std::shared_ptr<UserDefaults> UserDefaults::makeStandard() {
 UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) { load(); }
 
 void UserDefaults::load() {
+    removeLeftoverTemporaryFiles(file_);
     std::error_code ec;
     if (std::filesystem::symlink_status(file_, ec).type() == std::filesystem::file_type::not_found) return;
     // Only a regular file, and only so much of it: a FIFO, a device or a folder in the store's place must

@@ -3,9 +3,10 @@
 // device's storage folder.
 //
 // Writes are atomic (a temporary file of a unique name, flushed, renamed over the old one) with mode 0600
-// in a folder of mode 0700, so concurrent writers and a crash leave one complete save. A store that cannot
-// be read (bad JSON, not a regular file, larger than 16 MiB) is moved aside (never overwritten) and
-// reported in the log; the store then starts empty. One that cannot even be moved aside is never saved over.
+// in a folder of mode 0700, so concurrent writers and a crash leave one complete save; a load removes the
+// temporary files of writers killed before their rename. A store that cannot be read (bad JSON, not a regular
+// file, larger than 16 MiB) is moved aside (never overwritten) and reported in the log; the store then starts
+// empty. One that cannot even be moved aside is never saved over.
 
 #include <filesystem>
 #include <map>

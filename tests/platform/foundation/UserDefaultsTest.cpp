@@ -160,6 +160,58 @@ TEST_F(UserDefaultsTest, AStoreThatCannotBeMovedAsideIsNeverOverwritten) {
     EXPECT_EQ(readAll(longName), "{ not json");
 }
 
+// A saver killed between naming its temporary file and the rename leaves a complete file beside the store. A load
+// removes such files when their writer is gone, and nothing that may still be in use or is not the store's own.
+TEST_F(UserDefaultsTest, ALoadRemovesTheTemporaryFilesOfWritersThatAreGone) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string gone = std::to_string(child), alive = std::to_string(::getpid());
+    const auto temporary = [&](const std::string& tail) {
+        auto name = file();
+        name += ".tmp." + tail;
+        return name;
+    };
+    const auto write = [](const std::filesystem::path& path) { std::ofstream(path) << R"({"contact": "5550123"})"; };
+    const auto hoursAgo = [](const std::filesystem::path& path, int hours) {
+        std::filesystem::last_write_time(path,
+                                         std::filesystem::file_time_type::clock::now() - std::chrono::hours(hours));
+    };
+    const std::vector<std::filesystem::path> removed = {temporary(gone + ".0123456789abcdef"),
+                                                        temporary(gone + ".Ab12Cd"), temporary("fedcba9876543210")};
+    for (const auto& path : removed) write(path);
+    hoursAgo(removed.back(), 2);  // no writer named: old enough to be no live save's
+
+    const auto precious = folder.path() / "precious";
+    write(precious);
+    const std::vector<std::filesystem::path> kept = {
+        temporary(alive + ".0123456789abcdef"),                            // a live writer's
+        temporary("a1B2c3"),                                               // no writer named, and new
+        temporary(gone + ".0123456789abcdeg"),                             // not a name a save gives
+        temporary(gone + ".x"),                                            // nor this
+        folder.path() / ("other.json.tmp." + gone + ".0123456789abcdef"),  // another file's
+    };
+    for (const auto& path : kept) write(path);
+    const auto link = temporary(gone + ".1111111111111111"), dir = temporary(gone + ".2222222222222222");
+    std::filesystem::create_symlink(precious, link);
+    std::filesystem::create_directory(dir);
+
+    { std::ofstream(file()) << R"({"contact": "5550100"})"; }
+    UserDefaults store(file());
+    EXPECT_EQ(store.valueForKey("contact"), std::optional<std::string>("5550100"));
+    for (const auto& path : removed) EXPECT_FALSE(std::filesystem::exists(path)) << path;
+    for (const auto& path : kept) EXPECT_TRUE(std::filesystem::exists(path)) << path;
+    EXPECT_TRUE(std::filesystem::is_symlink(link)) << "a symlink is never the store's own file";
+    EXPECT_EQ(readAll(precious), R"({"contact": "5550123"})");
+    EXPECT_TRUE(std::filesystem::is_directory(dir));
+
+    std::filesystem::remove(file());
+    write(removed.front());
+    { UserDefaults empty(file()); }
+    EXPECT_FALSE(std::filesystem::exists(removed.front())) << "also when there is no store yet";
+}
+
 // Savers killed at random points, several at once on one store: the store is always one complete save.
 // A store written in place, or through one shared temporary name, fails this within a few rounds.
 TEST_F(UserDefaultsTest, WritersKilledAtRandomAlwaysLeaveOneCompleteSave) {
@@ -231,10 +283,10 @@ TEST_F(UserDefaultsTest, WritersKilledAtRandomAlwaysLeaveOneCompleteSave) {
         EXPECT_EQ(json.value("message", ""), writer + big) << "round " << rounds;
         EXPECT_EQ(json.value("name", ""), "Sam " + writer) << "round " << rounds;
         for (const auto& entry : std::filesystem::directory_iterator(folderInUse))
-            if (entry.path() != file()) {
-                ++midWrite;
-                std::filesystem::remove(entry.path());  // a temporary name of a writer killed at that point
-            }
+            midWrite += entry.path() != file();  // a temporary name of a writer killed at that point
+        { UserDefaults next(file()); }           // which the next launch removes, its writer being gone
+        for (const auto& entry : std::filesystem::directory_iterator(folderInUse))
+            ASSERT_EQ(entry.path(), file()) << "round " << rounds << ": left beside the store";
     }
     EXPECT_GE(rounds, 30) << "too few rounds in the time allowed to exercise the store";
     RecordProperty("rounds", rounds);
