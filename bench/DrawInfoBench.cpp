@@ -32,16 +32,17 @@ struct SurfaceRelease {
 };
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
 
-// The display tick's picture with nothing but Cairo, for a screen of w x h points with no sway.
-Surface drawGuide(double w, double h, double dashPhase) {
+// The display tick's picture with nothing but Cairo, for a screen of w x h points, the road's foot centred on
+// `foot`, the marks in the band colour of `sway`.
+Surface drawGuide(double w, double h, double dashPhase, double foot, float sway) {
     const double cx = w / 2, cy = h / 2, d = 13, l = 150;
     Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(w), static_cast<int>(h)));
     cairo_t* cr = cairo_create(surface.get());
     cairo_save(cr);
-    cairo_move_to(cr, cx - 100, h);
+    cairo_move_to(cr, foot - 100, h);
     cairo_line_to(cr, cx - 10, cy + d);
     cairo_line_to(cr, cx + 10, cy + d);
-    cairo_line_to(cr, cx + 100, h);
+    cairo_line_to(cr, foot + 100, h);
     cairo_clip(cr);
     cairo_pattern_t* road = cairo_pattern_create_linear(cx, 0, cx, h);
     // The gradient's colours as the display tick has them, in single precision.
@@ -53,7 +54,8 @@ Surface drawGuide(double w, double h, double dashPhase) {
     cairo_pattern_destroy(road);
     cairo_restore(cr);
 
-    cairo_set_source_rgba(cr, 0, 1, 0, 1);
+    const double magnitude = std::fabs(static_cast<double>(sway));
+    cairo_set_source_rgba(cr, magnitude <= 0.07 ? 0 : 1, magnitude <= 0.12 ? 1 : 0, 0, 1);
     cairo_set_line_width(cr, 1);
     const double pattern[] = {10, 5};
     cairo_set_dash(cr, pattern, 2, dashPhase);
@@ -84,24 +86,32 @@ bool samePicture(app::ViewController& vc, const Surface& bare) {
 }
 
 // Each iteration draws once each way and clears once, timed apart, so a machine's changing load falls on all
-// three alike.
+// three alike. The third argument sways the phone as a walk does (the road's foot moves every tick, the band
+// turns yellow now and then); without it the phone is held still and every tick draws the same road.
 void BM_DrawInfo(benchmark::State& state) {
+    const bool swaying = state.range(2) != 0;
     testing_support::AppHarness app(screenOf(state));
     app.runFor(0.04);
     auto& vc = app.screen();
     const double w = vc.winW, h = vc.winH;
     double dashPhase = 0;
-    if (!samePicture(vc, drawGuide(w, h, 0))) state.SkipWithError("drawInfo's picture differs from bare Cairo's");
+    if (!samePicture(vc, drawGuide(w, h, 0, w / 2, 0)))
+        state.SkipWithError("drawInfo's picture differs from bare Cairo's");
     // A running display tick has seen every dash phase (they come round every 30 ticks) and kept its marks.
     for (int i = 0; i < 30; ++i) vc.drawInfo();
     Surface bare;  // like bg's picture, the last one stays alive until the next replaces it
     std::vector<std::uint32_t> floor(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     std::chrono::steady_clock::duration tick{}, cairo{}, clear{};
+    int ticks = 0;
     for (auto _ : state) {
+        if (swaying) {
+            vc.valueX = static_cast<float>(0.1 * std::sin(++ticks * 0.05));
+            vc.pointX = static_cast<float>(w / 2 + vc.valueX * (w / 2));
+        }
         const auto t0 = std::chrono::steady_clock::now();
         vc.drawInfo();
         const auto t1 = std::chrono::steady_clock::now();
-        bare = drawGuide(w, h, dashPhase);
+        bare = drawGuide(w, h, dashPhase, vc.pointX, vc.valueX);
         const auto t2 = std::chrono::steady_clock::now();
         std::memset(floor.data(), 0, floor.size() * sizeof floor[0]);
         benchmark::ClobberMemory();
@@ -125,6 +135,11 @@ void BM_DrawInfo(benchmark::State& state) {
     state.counters["memsetRatio"] = micros(tick) / micros(clear);
 }
 
-BENCHMARK(BM_DrawInfo)->Args({320, 480})->Args({390, 844})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawInfo)
+    ->Args({320, 480, 0})
+    ->Args({390, 844, 0})
+    ->Args({320, 480, 1})
+    ->Args({390, 844, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
