@@ -267,7 +267,7 @@ std::optional<TwoEdges> twoEdgesOf(const ClipPath& clip, int width, int height) 
 // `colour` gives a row's pixel for a coverage.
 template <typename RowColour>
 void paintRows(const CoverageRows& coverage, RowColour colour, cairo_surface_t* target, DirtyRegion& drawn,
-               DirtyRegion* stale) {
+               DirtyRegion* stale, const PaintedShape* before) {
     unsigned char* pixels = cairo_image_surface_get_data(target);
     const int stride = cairo_image_surface_get_stride(target), width = cairo_image_surface_get_width(target);
     for (const CoverageRow& r : coverage.rows) {
@@ -278,7 +278,20 @@ void paintRows(const CoverageRows& coverage, RowColour colour, cairo_surface_t* 
         };
         lookUp(r.leftX, coverage.left(r));
         const int insideFrom = std::max(0, r.leftX + r.leftCount), insideTo = std::min(width, r.rightX);
-        fillPixels(row + insideFrom, insideTo - insideFrom, colour(r.y, r.inside));
+        // Inside pixels the earlier paint left in this row's inside colour, and nothing has touched since.
+        int keepFrom = insideTo, keepTo = insideTo;
+        if (before) {
+            const auto k = static_cast<std::size_t>(r.y - before->rows.front().y);
+            if (k < before->rows.size()) {
+                const PaintedShape::Span& old = before->rows[k];
+                if (old.y == r.y && old.inside == r.inside && stale->holdsRowSpan(r.y, old.x0, old.x1) &&
+                    std::max(old.insideX0, insideFrom) < std::min(old.insideX1, insideTo))
+                    keepFrom = std::max(old.insideX0, insideFrom), keepTo = std::min(old.insideX1, insideTo);
+            }
+        }
+        const std::uint32_t inside = colour(r.y, r.inside);
+        fillPixels(row + insideFrom, keepFrom - insideFrom, inside);
+        fillPixels(row + keepTo, insideTo - keepTo, inside);
         lookUp(r.rightX, coverage.right(r));
         // Every pixel of [leftX, end) was just written, transparent ones included.
         const int end = r.rightX + r.rightCount;
@@ -320,13 +333,17 @@ bool paintTwoEdges(const TwoEdges& shape, const Table& table, cairo_surface_t* t
     thread_local CoverageRows coverage;
     if (!twoEdgeCoverage(shape.left, shape.right, coverage)) return false;
     cairo_surface_flush(target);
+    const bool sameColours = painted && painted->valid && stale && painted->table == table.id && !painted->rows.empty();
+    const PaintedShape* before = sameColours ? painted : nullptr;
     if (table.scaled) {
         const std::uint32_t* full = table.rowColours.data();
         paintRows(
-            coverage, [full](int y, std::uint8_t alpha) { return scaledBy(full[y], alpha); }, target, drawn, stale);
+            coverage, [full](int y, std::uint8_t alpha) { return scaledBy(full[y], alpha); }, target, drawn, stale,
+            before);
     } else {
         paintRows(
-            coverage, [&table](int y, std::uint8_t alpha) { return table.row(y)[alpha]; }, target, drawn, stale);
+            coverage, [&table](int y, std::uint8_t alpha) { return table.row(y)[alpha]; }, target, drawn, stale,
+            before);
     }
     if (painted) {
         painted->valid = true;
@@ -334,7 +351,8 @@ bool paintTwoEdges(const TwoEdges& shape, const Table& table, cairo_surface_t* t
         painted->table = table.id;
         painted->rows.clear();
         for (const CoverageRow& r : coverage.rows)
-            painted->rows.push_back({r.y, std::max(0, r.leftX), std::min(width, r.rightX + r.rightCount)});
+            painted->rows.push_back({r.y, std::max(0, r.leftX), std::min(width, r.rightX + r.rightCount),
+                                     std::max(0, r.leftX + r.leftCount), std::min(width, r.rightX), r.inside});
     }
     const PixelBox& b = shape.box;
     cairo_surface_mark_dirty_rectangle(target, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);

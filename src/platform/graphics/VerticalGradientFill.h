@@ -30,11 +30,14 @@ struct ClipPath {
 
 // What the last two-edge paint wrote into a buffer, kept with the buffer. The same shape in the same gradient
 // painted into it again (a display tick redrawing an unchanged road), while those pixels are still as it left
-// them, rewrites none of them. The drawing context forgets it whenever it draws into the buffer any other way;
+// them, rewrites none of them; a shape moved a little (the road swinging) rewrites only the edges and what the
+// inside gained. The drawing context forgets it whenever it draws into the buffer any other way;
 // pixels reset since (no longer stale) are noticed at the next paint.
 struct PaintedShape {
     struct Span {
-        int y, x0, x1;
+        int y, x0, x1;           // the pixels written
+        int insideX0, insideX1;  // those of them in the row's inside colour
+        std::uint8_t inside;     // its coverage
     };
     bool valid = false;
     FixedLine left{}, right{};

@@ -147,19 +147,23 @@ TEST(GuideFastPathTest, KeptStrokesServeOnlyTheSameStrokeOntoUntouchedPixels) {
     }
 }
 
-// A reused buffer still holding the same road leaves its pixels as they are; whatever touched them since (a
-// drawing over them, a reset, the marks drawn first) must make it paint them again.
-TEST(GuideFastPathTest, TheSameRoadOnAReusedBufferKeepsCairosBytes) {
+// A reused buffer still holding the road leaves the pixels that stay the same as they are; whatever touched them
+// since (a drawing over them, a reset, the marks drawn first) must make it paint them again.
+TEST(GuideFastPathTest, TheRoadOnAReusedBufferKeepsCairosBytes) {
     const Screen s{320, 480};
     const Drawing road = guide(s.width, s.height, 160, 0, Color::greenColor());
-    auto roadOnly = [&](Context& g) {
-        const graphics::Gradient gradient(graphics::ColorSpace::deviceRGB(), kColors, nullptr, 2);
-        g.saveGState();
-        g.moveToPoint(60, 480), g.addLineToPoint(150, 253), g.addLineToPoint(170, 253), g.addLineToPoint(260, 480);
-        g.clip();
-        g.drawLinearGradient(gradient, Point{160, 0}, Point{160, 480}, 0);
-        g.restoreGState();
+    auto roadAt = [](float foot) {
+        return [foot](Context& g) {
+            const graphics::Gradient gradient(graphics::ColorSpace::deviceRGB(), kColors, nullptr, 2);
+            g.saveGState();
+            g.moveToPoint(foot - 100, 480), g.addLineToPoint(150, 253), g.addLineToPoint(170, 253);
+            g.addLineToPoint(foot + 100, 480);
+            g.clip();
+            g.drawLinearGradient(gradient, Point{160, 0}, Point{160, 480}, 0);
+            g.restoreGState();
+        };
     };
+    const Drawing roadOnly = roadAt(160);
     const Drawing overRoad = [&](Context& g) {
         roadOnly(g), g.fillRect(graphics::Rect(100, 300, 120, 40), Color::redColor());
     };
@@ -184,6 +188,12 @@ TEST(GuideFastPathTest, TheSameRoadOnAReusedBufferKeepsCairosBytes) {
         {"an empty picture between", {roadOnly, roadOnly, nothing, nothing, roadOnly, roadOnly}},
         {"marks on its rows first", {roadOnly, roadOnly, marksFirst, marksFirst, marksFirst}},
         {"the whole guide", {road, road, road, road}},
+        {"the road swinging",
+         {roadAt(160), roadAt(160), roadAt(160.3f), roadAt(161.1f), roadAt(158.7f), roadAt(150), roadAt(171.25f),
+          roadAt(40), roadAt(-80), roadAt(41.5f), roadAt(40)}},
+        {"the road swinging, drawn over between",
+         {roadAt(160), roadAt(160), roadAt(160.3f), [&](Context& g) { roadAt(161.1f)(g), overRoad(g); }, roadAt(160),
+          roadAt(161.5f)}},
     };
     for (const auto& sequence : sequences) {
         graphics::surface_pool::purge();
