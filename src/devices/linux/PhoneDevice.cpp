@@ -32,10 +32,10 @@ void PhoneDevice::logLater(const std::string& line) {
 
 void PhoneDevice::startLocationUpdates(const std::string& purpose,
                                        std::function<void(const device::LocationFix&)> onFix) {
-    if (!services_.ownLocation) return inner_->startLocationUpdates(purpose, std::move(onFix));
-    inner_->startLocationUpdates(purpose, [this, onFix = std::move(onFix)](const device::LocationFix& fix) {
-        if (services_.permission == device::LocationPermission::Granted) onFix(fix);
-    });
+    // Not allowed: the request is noted as the inner device notes it, and no fix is taken at all.
+    if (services_.ownLocation && services_.permission != device::LocationPermission::Granted)
+        return inner_->notice({"locationPrompt", {{"purpose", purpose}}});
+    inner_->startLocationUpdates(purpose, std::move(onFix));
 }
 
 device::LocationPermission PhoneDevice::locationPermission() {

@@ -9,9 +9,10 @@
 //   its result reaches the composer on the main thread. Without ModemManager, the inner device's answer.
 // - addressBook(): Evolution Data Server's address books as last read, when there is a read; else (not
 //   there, failing, not answered yet) the inner device's, the vCard file. Never waits on the service.
-// - location: when the phone's own positioning serves (gpsd), its fixes reach the app only once the person
-//   has allowed it: locationPermission() is the answer known at start-up (--location-permission, or the one
-//   kept in the storage folder), NotDetermined makes the location manager ask, and the answer is kept.
+// - location: when the phone's own positioning serves (gpsd, GeoClue), its fixes reach the app only once the
+//   person has allowed it (until then the feed is not started): locationPermission() is the answer known at
+//   start-up (--location-permission, or the one kept in the storage folder), NotDetermined makes the location
+//   manager ask, and the answer is kept.
 // - openURL("tel:..."): the shell's tel: handler wins when there is one (it shows the call, lets the person
 //   hang up and is what the shell's own dialler uses); without one, ModemManager's Voice interface places
 //   the call when a modem has it; else the inner device hands the URL on.

@@ -30,7 +30,8 @@ def load(mock, parameters):
             props = {k: dbus.Double(v) for k, v in zip(KEYS, values) if v is not None}
             props.update({'Heading': dbus.Double(-1), 'Description': '',
                           'Timestamp': dbus.Struct((dbus.UInt64(0), dbus.UInt64(0)), signature='tt')})
-            client.AddObject(path, GC + '.Location', props, [])
+            if path not in mockobject.objects:  # a client started again announces the same locations
+                client.AddObject(path, GC + '.Location', props, [])
             client.props[GC + '.Client']['Location'] = dbus.ObjectPath(path)
             client.EmitSignal(GC + '.Client', 'LocationUpdated', 'oo', [previous, dbus.ObjectPath(path)])
             previous = dbus.ObjectPath(path)

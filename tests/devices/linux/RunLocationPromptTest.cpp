@@ -1,0 +1,128 @@
+// `trelvo run` on a phone whose location is its own (GeoClue here, a python-dbusmock stand-in on a private
+// system bus), with no answer given: the location prompt comes up in the window, a click on one of its
+// buttons answers it, the fixes follow the answer, and the next launch does not ask again.
+#include <gtest/gtest.h>
+
+#include "devices/desktop/LiveProgram.h"
+#include "devices/desktop/WindowPicture.h"
+#include "devices/linux/DBusPeers.h"
+#include "devices/linux/Presence.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kWidth = 320, kHeight = 480;
+
+struct Launch {
+    const peers::ScratchFolder& dir;
+    const std::vector<std::string>& env;
+    std::filesystem::path journalFile;
+    testing_support::LiveProgram trelvo;
+    std::string window;
+
+    Launch(const peers::ScratchFolder& d, const std::vector<std::string>& e, const std::string& name)
+        : dir(d),
+          env(e),
+          journalFile(d / (name + ".txt")),
+          trelvo({TRELVO_BINARY, "run", "--screen", std::to_string(kWidth) + "x" + std::to_string(kHeight), "--scale",
+                  "1", "--state-dir", (d / "state").string(), "--camera", "none", "--journal", journalFile.string()},
+                 e, d / "stderr.txt") {
+        testing_support::eventually(
+            [&] {
+                std::filesystem::remove(dir / "xdotool.out");
+                if (testing_support::runToEnd({"xdotool", "search", "--onlyvisible", "--name", "^Trelvo$"}, env,
+                                              dir / "xdotool.out") != 0)
+                    return false;
+                window = peers::readAll(dir / "xdotool.out");
+                return !window.empty();
+            },
+            20s);
+        window = window.substr(0, window.find('\n'));
+    }
+    std::string journal() const { return peers::readAll(journalFile); }
+    bool journalHas(const std::string& text, std::chrono::milliseconds patience) const {
+        return testing_support::eventually([&] { return journal().find(text) != std::string::npos; }, patience);
+    }
+    // Clicks the middle of the alert's button over column `x`: its bottom row is the lowest light one there.
+    void clickAlertButtonAt(int x) const {
+        int width = 0, height = 0;
+        const auto pixels = testing_support::windowPicture(dispName(), std::stoul(window), width, height);
+        ASSERT_EQ(width, kWidth);
+        int bottom = -1;
+        for (int y = height - 1; y >= 0 && bottom < 0; --y) {
+            const auto p = pixels[static_cast<std::size_t>(y * width + x)];
+            if (((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200) bottom = y;
+        }
+        ASSERT_GT(bottom, kHeight / 2) << "no alert box on screen";
+        ASSERT_EQ(testing_support::runToEnd({"xdotool", "mousemove", "--window", window, std::to_string(x),
+                                             std::to_string(bottom - 22), "click", "1"},
+                                            env),
+                  0);
+    }
+    std::string dispName() const {
+        for (const auto& e : env)
+            if (e.rfind("DISPLAY=", 0) == 0) return e.substr(8);
+        return "";
+    }
+    int quit() {
+        trelvo.signal(SIGTERM);
+        return trelvo.wait(20s);
+    }
+};
+
+TEST(RunLocationPrompt, AClickOnThePromptAnswersItTheFixesFollowAndTheAnswerIsKept) {
+    if (!peers::haveDBusMock()) GTEST_SKIP() << "dbus-daemon, gdbus or python3-dbusmock is missing";
+    if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
+        GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup-debian.sh installs them)";
+    if (linuxphone::tcpListening("localhost", "2947", 100ms))
+        GTEST_SKIP() << "a gpsd runs here, which would serve before GeoClue";
+    testing_support::VirtualDisplay display(1024, 768);
+    struct Case {
+        const char* button;
+        int x;  // a point over the button: the alert's two buttons share its width, 270 points about the middle
+        const char* stored;
+    };
+    for (const Case c : {Case{"OK", kWidth / 2 + 67, "granted\n"}, Case{"Don't Allow", kWidth / 2 - 67, "denied\n"}}) {
+        SCOPED_TRACE(c.button);
+        peers::ScratchFolder dir;
+        std::filesystem::create_directories(dir / "state");
+        dir.write("state/user-defaults.json",
+                  R"({"contact": "5550123", "message": "Please call me", "name": "Ann Lee", "firstRun": "1"})");
+        peers::PrivateBus system(dir, "system");
+        peers::MockService geoclue(
+            dir, system, "geoclue2",
+            R"({"locations": [[47.0, 8.5, 12.0, 430.0, 1.4], [47.0001, 8.5, 12.0, 430.0, 1.4]]})", true);
+        ASSERT_TRUE(system.waitForName("org.freedesktop.GeoClue2"));
+        const std::vector<std::string> env{"DISPLAY=" + display.name(),
+                                           "SDL_AUDIODRIVER=dummy",
+                                           "SDL_VIDEODRIVER=x11",
+                                           "TRELVO_SYSFS_ROOT=" + (dir / "no-sysfs").string(),
+                                           "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string(),
+                                           "DBUS_SYSTEM_BUS_ADDRESS=" + system.address()};
+        {
+            Launch first(dir, env, "first");
+            ASSERT_FALSE(first.window.empty()) << peers::readAll(dir / "stderr.txt");
+            ASSERT_TRUE(first.journalHas("Would Like to Use Your Current Location", 10s)) << first.journal();
+            ASSERT_TRUE(first.journalHas("For best results please use this app outdoors.", 1s)) << first.journal();
+            std::this_thread::sleep_for(300ms);  // the frame with the alert reaches the window
+            EXPECT_EQ(first.journal().find("  fix  "), std::string::npos) << "a fix before the answer";
+            first.clickAlertButtonAt(c.x);
+            const bool fixes = first.journalHas("  fix  ", 3s);
+            EXPECT_EQ(fixes, std::string(c.button) == "OK") << first.journal();
+            EXPECT_EQ(first.quit(), 0) << peers::readAll(dir / "stderr.txt");
+        }
+        EXPECT_EQ(peers::readAll(dir / "state/location-permission"), c.stored);
+        if (std::string(c.button) != "OK") continue;
+
+        // The next launch knows the answer: no prompt, the fixes come at once.
+        Launch again(dir, env, "again");
+        ASSERT_FALSE(again.window.empty()) << peers::readAll(dir / "stderr.txt");
+        EXPECT_TRUE(again.journalHas("  fix  ", 10s)) << again.journal();
+        EXPECT_EQ(again.journal().find("Would Like to Use Your Current Location"), std::string::npos)
+            << again.journal();
+        EXPECT_EQ(again.quit(), 0);
+    }
+}
+
+}  // namespace
