@@ -26,6 +26,15 @@ struct DesktopOptions {
 extern const char* const kDeskKeys;
 
 // Runs the session; returns the exit status. Bad input (a scenario, a folder) is a ScenarioError.
+//
+// The session runs in the run module (trelvo-run.so, with the desktop and phone devices and SDL, GStreamer,
+// libgps ... behind them), loaded only here, so that `trelvo simulate` starts without any of them. The module
+// is found beside the program (a build tree) or in the library folder it was installed to; it takes the
+// program's own platform and app (exported by the program), so nothing is loaded twice. Failing to load it is
+// a std::runtime_error.
 int runDesktop(const DesktopOptions& options);
+
+// The name under which the run module exports its entry, an `int (const DesktopOptions&)`.
+inline constexpr const char* kRunModuleEntry = "trelvo_run_desktop";
 
 }  // namespace cli

@@ -18,7 +18,6 @@
 #include "cli/Interruption.h"
 #include "cli/Scenario.h"
 #include "cli/Simulation.h"
-#include "devices/linux/GpsdClient.h"
 
 namespace {
 
@@ -139,10 +138,6 @@ int main(int argc, char** argv) try {
             if (desk.screenWidth < 100 || desk.screenHeight < 100) throw std::invalid_argument(screen);
         } catch (const std::logic_error&) {
             std::cerr << "--screen " << screen << ": give the screen as WIDTHxHEIGHT in points, e.g. 390x844\n";
-            return kBadInput;
-        }
-        if (!desk.gpsd.empty() && !linuxphone::GpsdEndpoint::parse(desk.gpsd)) {
-            std::cerr << "--gpsd " << desk.gpsd << ": give gpsd's address as HOST:PORT, e.g. localhost:2947\n";
             return kBadInput;
         }
         desk.stateDir = deskState;

@@ -22,7 +22,11 @@ grep -q TRELVO_RESOURCES <<<"$help"
 
 # A walk replayed by the installed program needs every kind of resource (layouts, images, sounds, fonts).
 run() { local journal; journal=$("$1/bin/trelvo" simulate "$examples/walk-pass.json") && grep -q 'alert  title="Trelvo Test"  message="Great!' <<<"$journal"; }
+# `trelvo run` loads its module from the installed library folder: the module itself refuses a bad --gpsd.
+module() { local status=0; "$1/bin/trelvo" run --gpsd : 2>"$scratch/run.err" || status=$?; [ "$status" = 2 ] && grep -q "give gpsd's address" "$scratch/run.err"; }
 run "$scratch/prefix" || { echo "the installed program did not replay a passing walk"; exit 1; }
+module "$scratch/prefix" || { echo "the installed program did not load its run module: $(cat "$scratch/run.err")"; exit 1; }
 mv "$scratch/prefix" "$scratch/moved"
 run "$scratch/moved" || { echo "the moved installation did not replay a passing walk"; exit 1; }
+module "$scratch/moved" || { echo "the moved installation did not load its run module: $(cat "$scratch/run.err")"; exit 1; }
 echo "install: ok"

@@ -1,6 +1,6 @@
-#include "cli/DesktopServices.h"
+#include "cli/run/DesktopServices.h"
 
-#include "cli/ScenarioSensors.h"
+#include "cli/run/ScenarioSensors.h"
 #include "devices/desktop/Folders.h"
 #include "devices/desktop/KeyboardSensors.h"
 #include "devices/sim/SimCamera.h"

@@ -1,4 +1,4 @@
-#include "cli/ScenarioSensors.h"
+#include "cli/run/ScenarioSensors.h"
 
 namespace cli {
 

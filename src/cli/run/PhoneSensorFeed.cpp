@@ -1,4 +1,4 @@
-#include "cli/PhoneSensorFeed.h"
+#include "cli/run/PhoneSensorFeed.h"
 
 namespace cli {
 namespace {

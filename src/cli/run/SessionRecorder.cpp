@@ -1,4 +1,4 @@
-#include "cli/SessionRecorder.h"
+#include "cli/run/SessionRecorder.h"
 
 #include <cmath>
 #include <fstream>
