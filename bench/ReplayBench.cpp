@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -32,9 +33,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A test started at 2 s and walked to its verdict, then the phone held on until the end.
+// A test started at 2 s and walked to its verdict, then the phone held on until the end (a run shorter than
+// the test only launches).
 std::string walk(int seconds) {
     const auto s = std::to_string(seconds);
+    const std::string actions = seconds > 30 ? R"([{"at": 2, "tap": "startBtn"}, {"at": 30, "alert": "Close"}])" : "[]";
     return R"({
   "screen": [320, 480], "duration": )" +
            s + R"(,
@@ -43,8 +46,8 @@ std::string walk(int seconds) {
            s + R"(, "sway": {"amplitude": 0.06, "period": 1.1, "noise": 0.03, "seed": 1}}],
   "location": [{"from": 0, "to": )" +
            s + R"(, "walk": {"start": [47.3769, 8.5417], "bearing": 30, "speed": 1.2}}],
-  "actions": [{"at": 2, "tap": "startBtn"}, {"at": 30, "alert": "Close"}]
-})";
+  "actions": )" +
+           actions + "\n}";
 }
 
 constexpr double kTicksPerSecond = 25;
@@ -86,6 +89,21 @@ double replaySeconds(const cli::Scenario& scenario, const cli::RunOptions& optio
     return secondsOf([&] { benchmark::DoNotOptimize(cli::runScenario(scenario, options, journal)); });
 }
 
+// The processor time a replay takes (on a shared machine, the wall clock of a long run also counts the time
+// others had the processor).
+double replayProcessorSeconds(const cli::Scenario& scenario) {
+    const auto now = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+    };
+    NullBuffer null;
+    std::ostream journal(&null);
+    const double start = now();
+    benchmark::DoNotOptimize(cli::runScenario(scenario, {}, journal));
+    return now() - start;
+}
+
 void BM_ReplayWalk60s(benchmark::State& state) {
     const auto scenario = cli::parseScenario(walk(60), "replay.json");
     for (auto _ : state) state.SetIterationTime(replaySeconds(scenario));
@@ -94,15 +112,16 @@ void BM_ReplayWalk60s(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplayWalk60s)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// One display tick's share of a run, launch taken off (a run of one tick measures it), for a 60 s and a
-// 3600 s walk in turn; each has one test and stands still after it.
+// One display tick's share of a run in processor time, launch taken off (a run of one second measures it), for
+// a 60 s and a 3600 s walk in turn; each has one test and stands still after it.
 void BM_ReplayCostPerTick(benchmark::State& state) {
     const auto launch = cli::parseScenario(walk(1), "launch.json");
     const auto minute = cli::parseScenario(walk(60), "minute.json");
     const auto hour = cli::parseScenario(walk(3600), "hour.json");
     double launchTime = 0, minuteTime = 0, hourTime = 0;
     for (auto _ : state) {
-        const double l = replaySeconds(launch), m = replaySeconds(minute), h = replaySeconds(hour);
+        const double l = replayProcessorSeconds(launch), m = replayProcessorSeconds(minute),
+                     h = replayProcessorSeconds(hour);
         launchTime += l, minuteTime += m, hourTime += h;
         state.SetIterationTime(l + m + h);
     }
@@ -115,10 +134,24 @@ void BM_ReplayCostPerTick(benchmark::State& state) {
 }
 BENCHMARK(BM_ReplayCostPerTick)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
+// The animation's file, and the mean times with and without it and their ratio as counters.
+fs::path animationFile() {
+    return fs::temp_directory_path() / ("trelvo-replay-" + std::to_string(::getpid()) + ".gif");
+}
+
+void reportAnimationCost(benchmark::State& state, double plain, double withAnimation, const fs::path& gif) {
+    std::error_code ec;
+    fs::remove(gif, ec);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ms_plain"] = plain / n * 1e3;
+    state.counters["ms_animation"] = withAnimation / n * 1e3;
+    state.counters["ratio"] = withAnimation / plain;
+}
+
 // The same replay with and without `--animation`, alternating.
 void BM_ReplayAnimationCost(benchmark::State& state) {
     const auto scenario = cli::parseScenario(walk(60), "replay.json");
-    const auto gif = fs::temp_directory_path() / ("trelvo-replay-" + std::to_string(::getpid()) + ".gif");
+    const auto gif = animationFile();
     cli::RunOptions animated;
     animated.animation = gif;
     double plain = 0, withAnimation = 0;
@@ -127,12 +160,7 @@ void BM_ReplayAnimationCost(benchmark::State& state) {
         plain += p, withAnimation += a;
         state.SetIterationTime(a);
     }
-    std::error_code ec;
-    fs::remove(gif, ec);
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ms_plain"] = plain / n * 1e3;
-    state.counters["ms_animation"] = withAnimation / n * 1e3;
-    state.counters["ratio"] = withAnimation / plain;
+    reportAnimationCost(state, plain, withAnimation, gif);
 }
 BENCHMARK(BM_ReplayAnimationCost)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
@@ -197,7 +225,7 @@ BENCHMARK(BM_ReplayWalk60sProcess)->Unit(benchmark::kMillisecond)->UseManualTime
 
 void BM_ReplayAnimationCostProcess(benchmark::State& state) {
     const ScenarioFile file("replay", walk(60));
-    const auto gif = fs::temp_directory_path() / ("trelvo-replay-" + std::to_string(::getpid()) + ".gif");
+    const auto gif = animationFile();
     double plain = 0, withAnimation = 0;
     for (auto _ : state) {
         const auto p = runProcess({"simulate", file.path()});
@@ -209,12 +237,7 @@ void BM_ReplayAnimationCostProcess(benchmark::State& state) {
         plain += p->seconds, withAnimation += a->seconds;
         state.SetIterationTime(a->seconds);
     }
-    std::error_code ec;
-    fs::remove(gif, ec);
-    const double n = static_cast<double>(state.iterations());
-    state.counters["ms_plain"] = plain / n * 1e3;
-    state.counters["ms_animation"] = withAnimation / n * 1e3;
-    state.counters["ratio"] = withAnimation / plain;
+    reportAnimationCost(state, plain, withAnimation, gif);
 }
 BENCHMARK(BM_ReplayAnimationCostProcess)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
