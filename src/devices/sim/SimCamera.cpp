@@ -298,10 +298,11 @@ void doubleSize(const std::vector<std::uint32_t>& from, std::uint32_t* to) {
         column[-1] = column[0], column[kSceneWidth] = column[kSceneWidth - 1];
         // Output pixels 2 sx and 2 sx + 1 lie between scene pixel sx and its neighbour left and right.
         for (int sx = 0; sx < kSceneWidth; sx += 4) {
+            std::uint32_t* pixels = out + 2 * static_cast<std::ptrdiff_t>(sx);
             const __m128i centre = load4(column + sx);
             const __m128i left = blend4(centre, load4(column + sx - 1)), right = blend4(centre, load4(column + sx + 1));
-            store4(out + 2 * sx, _mm_unpacklo_epi32(left, right));
-            store4(out + 2 * sx + 4, _mm_unpackhi_epi32(left, right));
+            store4(pixels, _mm_unpacklo_epi32(left, right));
+            store4(pixels + 4, _mm_unpackhi_epi32(left, right));
         }
 #else
         for (int sx = 0; sx < kSceneWidth; sx += 2) {
