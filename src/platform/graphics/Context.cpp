@@ -143,10 +143,10 @@ void Context::trackDrawing(DirtyRegion& drawn, bool transparentStart, DirtyRegio
 
 bool Context::canDeferClip() const {
     if (!drawn_ || !transparentStart_ || handedOut_ || openLayers_ > 0 || state_.clipped) return false;
-    // A path kept in user space converts back to exactly the same device coordinates under such a transform.
+    // A path kept in user space converts back to the same fixed-point device coordinates under such a transform.
     cairo_matrix_t m;
     cairo_get_matrix(cr_.get(), &m);
-    return isWholePixelTranslation(m);
+    return isAxisAlignedScaling(m);
 }
 
 void Context::applyPendingClip() {

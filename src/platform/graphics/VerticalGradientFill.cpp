@@ -24,7 +24,7 @@ struct GradientKey {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     cairo_extend_t extend = CAIRO_EXTEND_NONE;
     std::vector<double> stops;  // offset, red, green, blue, alpha for each stop
-    double tx = 0, ty = 0;
+    double sx = 1, sy = 1, tx = 0, ty = 0;
     int rows = 0;
     bool operator==(const GradientKey&) const = default;
 };
@@ -58,6 +58,8 @@ std::optional<GradientKey> keyOf(cairo_pattern_t* gradient, const cairo_matrix_t
     // Cairo draws a one-colour gradient as a solid colour, and a clear one not at all.
     if (oneColour || clear) return std::nullopt;
     key.extend = cairo_pattern_get_extend(gradient);
+    key.sx = ctm.xx;
+    key.sy = ctm.yy;
     key.tx = ctm.x0;
     key.ty = ctm.y0;
     key.rows = rows;
@@ -229,7 +231,8 @@ std::optional<TwoEdges> twoEdgesOf(const ClipPath& clip, int width, int height) 
             case CAIRO_PATH_LINE_TO: {
                 if (closed || count == static_cast<int>(std::size(vertices))) return std::nullopt;
                 // Back to device space and Cairo's 24.8 fixed point; the round trip is exact for these transforms.
-                const double x = path.data[i + 1].point.x + clip.ctm.x0, y = path.data[i + 1].point.y + clip.ctm.y0;
+                const double x = path.data[i + 1].point.x * clip.ctm.xx + clip.ctm.x0,
+                             y = path.data[i + 1].point.y * clip.ctm.yy + clip.ctm.y0;
                 const double fx = std::nearbyint(x * 256), fy = std::nearbyint(y * 256);
                 if (!(fx >= 0 && fx <= 256.0 * width && fy >= 0 && fy <= 256.0 * height)) return std::nullopt;
                 vertices[count++] = {static_cast<std::int64_t>(fx), static_cast<std::int64_t>(fy)};
@@ -376,7 +379,7 @@ bool paintVerticalGradientThroughClip(cairo_surface_t* target, const ClipPath& c
                                       const cairo_matrix_t& gradientCtm, DirtyRegion& drawn, DirtyRegion* stale,
                                       PaintedShape* painted) {
     if (!clip.path || clip.path->status != CAIRO_STATUS_SUCCESS || !plainImageTarget(target) ||
-        !isWholePixelTranslation(clip.ctm) || !isWholePixelTranslation(gradientCtm))
+        !isAxisAlignedScaling(clip.ctm) || !isAxisAlignedScaling(gradientCtm))
         return false;
     const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
     if (drawn.width() != width || drawn.height() != height) return false;
@@ -403,9 +406,10 @@ bool paintVerticalGradientThroughClip(cairo_surface_t* target, const ClipPath& c
     cairo_path_extents(cr.get(), &ux0, &uy0, &ux1, &uy1);
     // One pixel more on every side than the path's extents: no coverage can fall outside.
     auto within = [](double v, int limit) { return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(limit))); };
+    const cairo_matrix_t& m = clip.ctm;
     const PixelBox box{
-        within(std::floor(ux0 + clip.ctm.x0) - 1, width), within(std::floor(uy0 + clip.ctm.y0) - 1, height),
-        within(std::ceil(ux1 + clip.ctm.x0) + 1, width), within(std::ceil(uy1 + clip.ctm.y0) + 1, height)};
+        within(std::floor(ux0 * m.xx + m.x0) - 1, width), within(std::floor(uy0 * m.yy + m.y0) - 1, height),
+        within(std::ceil(ux1 * m.xx + m.x0) + 1, width), within(std::ceil(uy1 * m.yy + m.y0) + 1, height)};
     if (box.empty()) return true;  // the clip covers no pixel: nothing to paint
     if (drawn.touches(box)) return false;
 
@@ -448,6 +452,11 @@ bool paintVerticalGradientThroughClip(cairo_surface_t* target, const ClipPath& c
     cairo_surface_mark_dirty_rectangle(coverage, box.x0, box.y0, w, h);
     cairo_surface_mark_dirty_rectangle(target, box.x0, box.y0, w, h);
     return true;
+}
+
+bool isAxisAlignedScaling(const cairo_matrix_t& m) {
+    return m.xy == 0 && m.yx == 0 && m.xx > 0 && m.yy > 0 && std::isfinite(m.xx) && std::isfinite(m.yy) &&
+           std::isfinite(m.x0) && std::isfinite(m.y0);
 }
 
 bool isWholePixelTranslation(const cairo_matrix_t& m) {

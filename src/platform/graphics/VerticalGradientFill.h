@@ -50,7 +50,7 @@ struct PaintedShape {
 // `target` (ARGB32) through `clip`, as cairo_clip then cairo_paint would, when every pixel the clip may cover
 // is still transparent: nowhere `drawn` has been drawn on. Adds the pixels it sets to `drawn`. Returns false,
 // having drawn nothing, when the picture is not one this path reproduces exactly (a gradient that is not
-// vertical in device space, a transform other than a whole-pixel translation, pixels already drawn on, or a
+// vertical in device space, a transform that rotates or shears, pixels already drawn on, or a
 // gradient seen for the first time); the caller then paints with Cairo.
 // `stale`, when given, holds pixels an earlier picture left (logically transparent): they are reset before any
 // is read or kept, and simply overwritten where the gradient's rows are written. `painted`, when given, is the
@@ -59,8 +59,11 @@ bool paintVerticalGradientThroughClip(cairo_surface_t* target, const ClipPath& c
                                       const cairo_matrix_t& gradientCtm, DirtyRegion& drawn,
                                       DirtyRegion* stale = nullptr, PaintedShape* painted = nullptr);
 
-// A transform that only moves by whole pixels: the one kind under which the table's rows are the picture's.
+// A transform that only moves by whole pixels: under it kept coverage moves with the picture unchanged.
 bool isWholePixelTranslation(const cairo_matrix_t& m);
+// A transform that scales along the axes, by positive factors, and moves (an image context at a screen's scale):
+// under it a vertical gradient stays vertical, and a path's device coordinates come back from its user ones.
+bool isAxisAlignedScaling(const cairo_matrix_t& m);
 // An ARGB32 image surface with no device offset or scale: the fast paths write its pixels directly.
 bool plainImageTarget(cairo_surface_t* target);
 

@@ -66,10 +66,11 @@ std::vector<float> feet(const Screen& s) {
 }
 
 // Drawn three times in a row in an image context: the first time fills the tables, the later ones go by them.
-void expectCairoBytes(const Screen& s, const Drawing& draw) {
+// Every pixel the same as Cairo's, or within `tolerance` of it.
+void expectCairoBytes(const Screen& s, const Drawing& draw, int tolerance = 0) {
     const auto want = same_bytes::drawnByCairo(s.width, s.height, false, draw);
     for (int round = 0; round < 3; ++round)
-        ASSERT_TRUE(same_bytes::same(same_bytes::drawnInImageContext(s.width, s.height, false, draw), want))
+        ASSERT_TRUE(same_bytes::same(same_bytes::drawnInImageContext(s.width, s.height, false, draw), want, tolerance))
             << "round " << round;
 }
 
@@ -96,6 +97,37 @@ TEST(GuideFastPathTest, TheRoadsFootAnywhereAndBeyondEitherEdgeKeepsCairosBytes)
                              std::to_string(foot) + " phase " + std::to_string(phase));
                 expectCairoBytes(s, guide(s.width, s.height, foot, phase, Color::yellowColor()));
             }
+        }
+    }
+}
+
+// At a screen's scale (pixels per point) the road goes by its rows too, the marks by Cairo. There some edge
+// pixels come one step off Cairo's (where at one pixel a point they are its bytes): within one step.
+TEST(GuideFastPathTest, AtAScreensScaleStaysWithinAStepOfCairo) {
+    const struct {
+        Screen points;
+        int scale;
+    } screens[] = {{{390, 844}, 2}, {{320, 480}, 3}};
+    for (const auto& screen : screens) {
+        const Screen& s = screen.points;
+        const Screen pixels{s.width * screen.scale, s.height * screen.scale};
+        const float mid = s.width / 2.0f;
+        const struct {
+            float foot, phase;
+            Color band;
+        } ticks[] = {{mid, 0, Color::greenColor()},
+                     {mid, 7.5f, Color::redColor()},
+                     {mid - 37.3f, 14.5f, Color::yellowColor()},
+                     {100.2f, 3, Color::greenColor()},
+                     {s.width + 300.0f, 0, Color::greenColor()}};
+        for (const auto& tick : ticks) {
+            SCOPED_TRACE(std::to_string(s.width) + "x" + std::to_string(s.height) + " at scale " +
+                         std::to_string(screen.scale) + ", foot at " + std::to_string(tick.foot));
+            const Drawing scaled = [&](Context& g) {
+                g.scale(static_cast<float>(screen.scale), static_cast<float>(screen.scale));
+                guide(s.width, s.height, tick.foot, tick.phase, tick.band)(g);
+            };
+            expectCairoBytes(pixels, scaled, 1);
         }
     }
 }

@@ -33,12 +33,20 @@ inline Picture pictureOf(cairo_surface_t* s) {
     return p;
 }
 
-inline ::testing::AssertionResult same(const Picture& got, const Picture& want) {
+// Every channel of every pixel within `tolerance` of the wanted one (0: the same bytes).
+inline ::testing::AssertionResult same(const Picture& got, const Picture& want, int tolerance = 0) {
     if (got.width != want.width || got.height != want.height)
         return ::testing::AssertionFailure()
                << "size " << got.width << "x" << got.height << ", want " << want.width << "x" << want.height;
+    auto near = [tolerance](std::uint32_t a, std::uint32_t b) {
+        for (int shift = 0; shift < 32; shift += 8) {
+            const int d = static_cast<int>((a >> shift) & 0xff) - static_cast<int>((b >> shift) & 0xff);
+            if (d > tolerance || d < -tolerance) return false;
+        }
+        return true;
+    };
     for (std::size_t i = 0; i < got.pixels.size(); ++i) {
-        if (got.pixels[i] == want.pixels[i]) continue;
+        if (got.pixels[i] == want.pixels[i] || (tolerance > 0 && near(got.pixels[i], want.pixels[i]))) continue;
         std::ostringstream message;
         message << "pixel (" << i % static_cast<std::size_t>(got.width) << ", "
                 << i / static_cast<std::size_t>(got.width) << ") is 0x" << std::hex << got.pixels[i] << ", want 0x"
