@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "platform/ads/HouseAds.h"
 #include "platform/foundation/Log.h"
@@ -55,6 +56,13 @@ void BannerView::showNext() {
 }
 
 std::string BannerView::currentMessage() const { return shown_ ? houseAds()[*shown_].message : std::string(); }
+
+bool BannerView::describeContent(ui::ContentDescription& into) {
+    if (typeid(*this) != typeid(BannerView)) return false;  // a subclass may draw more
+    into.add(shown_.has_value());
+    into.add(shown_.value_or(0));
+    return true;
+}
 
 void BannerView::drawContent(graphics::Context& context) {
     View::drawContent(context);

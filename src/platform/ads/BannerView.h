@@ -47,6 +47,8 @@ public:
     std::string currentMessage() const;
 
     void drawContent(graphics::Context& context) override;
+    // The ad on show.
+    bool describeContent(ui::ContentDescription& into) override;
 
 private:
     void stopRotation();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numbers>
+#include <typeinfo>
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Context.h"
@@ -41,6 +42,15 @@ const graphics::Image* VideoPreviewLayer::imageOf(const std::shared_ptr<const de
                             : nullptr;
     }
     return shownImage_.get();
+}
+
+bool VideoPreviewLayer::describeContent(ui::ContentDescription& into) {
+    if (typeid(*this) != typeid(VideoPreviewLayer)) return false;  // a subclass may draw more
+    into.add(std::shared_ptr<const void>(session_ ? session_->frameAt(currentTime()) : nullptr));
+    into.add(gravity_);
+    into.add(orientation_);
+    into.add(frame().size);
+    return true;
 }
 
 void VideoPreviewLayer::drawInContext(graphics::Context& context) {

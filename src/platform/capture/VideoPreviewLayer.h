@@ -43,6 +43,10 @@ public:
     void setVideoGravity(VideoGravity gravity) { gravity_ = gravity; }
 
     void drawInContext(graphics::Context& context) override;
+    // The session's frame at the run loop's time, the gravity, the orientation and the size.
+    bool describeContent(ui::ContentDescription& into) override;
+    // Black or an opaque picture, filling the bounds.
+    bool coversBoundsOpaquely() const override { return true; }
 
 private:
     // The frame as an image, kept while the camera hands out the same frame.

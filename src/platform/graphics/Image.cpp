@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/SessionSlot.h"
 
 namespace graphics {
 
@@ -82,10 +83,17 @@ cairo_surface_t* Image::cairoSurface() const {
     return surface_.get();
 }
 
+struct NamedImages {
+    std::mutex mutex;
+    std::unordered_map<std::string, std::shared_ptr<Image>> loaded;
+};
+
+std::shared_ptr<NamedImages> makeNamedImages() { return std::make_shared<NamedImages>(); }
+
 std::shared_ptr<Image> Image::imageNamed(const std::string& name) {
-    static std::mutex mutex;
-    static std::unordered_map<std::string, std::shared_ptr<Image>> cache;
-    std::lock_guard lock(mutex);
+    auto& images = foundation::SessionSlot<NamedImages>::current();
+    std::lock_guard lock(images.mutex);
+    auto& cache = images.loaded;
     if (auto it = cache.find(name); it != cache.end()) return it->second;
 
     const auto& bundle = foundation::Bundle::mainBundle();

@@ -16,6 +16,9 @@
 namespace graphics {
 
 struct PixelBox;
+// The resource images loaded so far by Image::imageNamed, for the session to own.
+struct NamedImages;
+std::shared_ptr<NamedImages> makeNamedImages();
 
 class Image {
     struct Key {};  // keeps construction to the factories below
@@ -24,8 +27,9 @@ public:
     Image(Key, SurfaceHandle surface, double scale);
     Image(Key, std::filesystem::path png, int pixelWidth, int pixelHeight, double scale);
 
-    // A resource image by its full file name ("level.3.png"), loaded once and cached. A "name@2x.png"
-    // next to it is preferred, at scale 2. nullptr when there is no such resource or it cannot be read.
+    // A resource image by its full file name ("level.3.png"), loaded once per session and kept by it. A
+    // "name@2x.png" next to it is preferred, at scale 2. nullptr when there is no such resource or it cannot be
+    // read.
     static std::shared_ptr<Image> imageNamed(const std::string& name);
     // nullptr when the file is missing or not a PNG. A PNG whose pixels turn out unreadable when first needed
     // shows transparent.

@@ -21,6 +21,7 @@ Session::Session(std::shared_ptr<device::Device> device)
       store_("settings store", &foundation::UserDefaults::makeStandard),
       sounds_("system sounds", &audio::makeSystemSounds),
       accelerometer_("accelerometer", [] { return std::make_shared<motion::Accelerometer>(); }),
+      images_("resource images", &graphics::makeNamedImages),
       compositorCaches_("compositor caches", &ui::compositing::makeCompositorCaches),
       application_("application", &ui::Application::make) {
     loop_.setInputHandler(

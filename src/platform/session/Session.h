@@ -1,10 +1,10 @@
 #pragma once
 // The platform session, the composition root of one run of the application: it installs the device, owns
 // the run loop (on the device's clock) and every piece of process-wide platform state (the text system, the
-// background queue, the settings store, the system sounds, the accelerometer, the compositor's kept pictures,
-// the application), and connects the device's input to the application and, for a device that shows the
-// screen, the composed frames to the device. It is built first and destroyed last; the command line,
-// the test fixtures and the benchmarks all run the platform inside one. One session exists at a time.
+// background queue, the settings store, the system sounds, the accelerometer, the resource images, the compositor's
+// kept pictures and screen buffer, the application), and connects the device's input to the application and, for a
+// device that shows the screen, the composed frames to the device. It is built first and destroyed last; the command
+// line, the test fixtures and the benchmarks all run the platform inside one. One session exists at a time.
 //
 // Teardown: background tasks finish, the run loop invalidates its timers and drops its events, then the
 // state goes in the reverse order of its making (the application first, then the rest of the state, the text
@@ -18,6 +18,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SessionSlot.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/graphics/Image.h"
 #include "platform/graphics/TextSystem.h"
 #include "platform/motion/Accelerometer.h"
 #include "platform/ui/Application.h"
@@ -54,6 +55,7 @@ private:
     foundation::SessionSlot<foundation::UserDefaults> store_;
     foundation::SessionSlot<audio::SystemSounds> sounds_;
     foundation::SessionSlot<motion::Accelerometer> accelerometer_;
+    foundation::SessionSlot<graphics::NamedImages> images_;
     foundation::SessionSlot<ui::compositing::CompositorCaches> compositorCaches_;
     foundation::SessionSlot<ui::Application> application_;
     std::unique_ptr<ui::FramePresenter> presenter_;

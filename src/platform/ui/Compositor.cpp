@@ -4,15 +4,21 @@
 #include <cmath>
 #include <optional>
 #include <typeinfo>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/device/Device.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Context.h"
+#include "platform/graphics/DirtyRegion.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
 #include "platform/ui/Application.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/CompositorCache.h"
+#include "platform/ui/ImageView.h"
 #include "platform/ui/KeyboardPainter.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/Screen.h"
 #include "platform/ui/StatusBarPainter.h"
@@ -98,16 +104,72 @@ Rect alignedOutward(Rect r, double scale) {
     return {static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1 - x0), static_cast<float>(y1 - y0)};
 }
 
+void describe(ContentDescription& d, const AffineTransform& t) {
+    for (const double v : {t.a, t.b, t.c, t.d, t.tx, t.ty}) d.add(v);
+}
+void describe(ContentDescription& d, Rect r) {
+    for (const float v : {r.minX(), r.minY(), r.width(), r.height()}) d.add(v);
+}
+void describe(ContentDescription& d, graphics::Color c) {
+    for (const double v : {c.red, c.green, c.blue, c.alpha}) d.add(v);
+}
+void describe(ContentDescription& d, const std::optional<graphics::Color>& c) {
+    d.add(c.has_value());
+    if (c) describe(d, *c);
+}
+
+bool wholePixel(double v) { return std::abs(v - std::round(v)) < 1e-6; }
+
+// A layer whose picture the compositor keeps at the screen's resolution and copies: one that covers its bounds
+// opaquely, drawn straight onto the screen (no group or clip around it) by an axis-aligned transform that puts
+// its bounds on whole pixels. Its picture is then the same drawn alone as drawn over anything.
+bool keepsBackdrop(const Layer& layer, const AffineTransform& device, Rect bounds) {
+    if (typeid(layer) == typeid(Layer) || !layer.coversBoundsOpaquely() || layer.cornerRadius() > 0 ||
+        layer.masksToBounds())
+        return false;
+    if (device.b != 0 || device.c != 0 || !(device.a > 0) || !(device.d > 0)) return false;
+    return wholePixel(device.a * bounds.minX() + device.tx) && wholePixel(device.a * bounds.maxX() + device.tx) &&
+           wholePixel(device.d * bounds.minY() + device.ty) && wholePixel(device.d * bounds.maxY() + device.ty);
+}
+
+// Kept backdrop pictures, by layer.
+struct Backdrop {
+    std::weak_ptr<const Layer> owner;
+    ContentDescription state;
+    std::shared_ptr<graphics::Image> picture;
+};
+using Backdrops = std::unordered_map<const Layer*, Backdrop>;
+
+bool intersects(const graphics::PixelBox& a, const graphics::PixelBox& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+
+// The pixels a frame redraws, and what each layer's subtree may touch: a layer that touches none of them is
+// not drawn at all.
+struct Culling {
+    const std::vector<graphics::PixelBox>& damage;
+    const std::unordered_map<const Layer*, graphics::PixelBox>& reach;
+    bool wanted(const Layer& layer) const {
+        const auto it = reach.find(&layer);
+        if (it == reach.end()) return true;
+        return std::any_of(damage.begin(), damage.end(), [&](const auto& box) { return intersects(box, it->second); });
+    }
+};
+
 class LayerRenderer {
 public:
-    explicit LayerRenderer(graphics::Context& context) : ctx_(context) {}
+    explicit LayerRenderer(graphics::Context& context, const Culling* culling = nullptr, Backdrops* backdrops = nullptr,
+                           graphics::Size screen = {}, double scale = 1)
+        : ctx_(context), culling_(culling), backdrops_(backdrops), screen_(screen), scale_(scale) {}
 
     void draw(Layer& layer) { draw(layer, placementOf(layer)); }
 
     void draw(Layer& layer, const Placement& placement) {
         if (!placement.visible()) return;
+        if (culling_ && !culling_->wanted(layer)) return;
         graphics::StateSaver saved(ctx_);
         ctx_.concatCTM(placement.toSuperlayer);
+        path_.push_back(placement.toSuperlayer);
         const double alpha = std::min(1.0f, placement.alpha);
         if (hasShadow(layer)) {
             drawWithShadow(layer, placement.bounds, alpha);
@@ -116,6 +178,7 @@ public:
         } else {
             drawBody(layer, placement.bounds);
         }
+        path_.pop_back();
     }
 
 private:
@@ -130,11 +193,44 @@ private:
         return compositing::contentPicture(*view, compositing::rasterScale(compositing::currentDeviceScale(ctx_)));
     }
 
-    void drawContent(Layer& layer) {
+    void drawContent(Layer& layer, Rect bounds) {
         if (auto picture = contentPicture(layer))
             compositing::drawPicture(ctx_, *picture, {0, 0});
+        else if (backdrops_ && enclosed_ == 0 && keepsBackdrop(layer, ctx_.currentTransform(), bounds))
+            drawBackdrop(layer, bounds);
         else
             layer.drawInContext(ctx_);
+    }
+
+    // The layer's kept picture, drawn again (whole, through the same transforms as the screen) when what it
+    // shows changed, then copied.
+    void drawBackdrop(Layer& layer, Rect bounds) {
+        const AffineTransform device = ctx_.currentTransform();
+        ContentDescription state;
+        const bool known = layer.describeContent(state);
+        describe(state, device);
+        describe(state, bounds);
+        auto& kept = (*backdrops_)[&layer];
+        const auto owner = layer.weak_from_this();
+        const bool same = known && kept.picture && !kept.owner.owner_before(owner) && !owner.owner_before(kept.owner) &&
+                          kept.state == state;
+        if (!same) {
+            graphics::ImageContext picture(screen_, false, scale_);
+            for (const auto& t : path_) picture.context().concatCTM(t);
+            layer.drawInContext(picture.context());
+            kept = {owner, std::move(state), picture.image()};
+        }
+        const Rect box = transformed(bounds, device);
+        cairo_t* cr = ctx_.cairo();
+        cairo_save(cr);
+        cairo_identity_matrix(cr);
+        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+        cairo_set_source_surface(cr, kept.picture->cairoSurface(), 0, 0);
+        cairo_rectangle(cr, std::round(box.minX()), std::round(box.minY()),
+                        std::round(box.maxX()) - std::round(box.minX()),
+                        std::round(box.maxY()) - std::round(box.minY()));
+        cairo_fill(cr);
+        cairo_restore(cr);
     }
 
     // Content, sublayers in drawing order, border.
@@ -150,11 +246,13 @@ private:
                 // The background keeps to the rounded corners even when sublayers may overflow.
                 graphics::StateSaver rounded(ctx_);
                 ctx_.clipToRoundedRect(bounds, radius);
-                drawContent(layer);
+                drawContent(layer, bounds);
             } else {
-                drawContent(layer);
+                drawContent(layer, bounds);
             }
+            if (layer.masksToBounds()) ++enclosed_;
             for (const auto& child : layer.sublayersInDrawingOrder()) draw(*child);
+            if (layer.masksToBounds()) --enclosed_;
         }
         if (hasBorder(layer)) ctx_.strokeRoundedRect(bounds, radius, layer.borderWidth(), layer.borderColor());
     }
@@ -170,7 +268,9 @@ private:
         // The group need only be as large as what the subtree covers.
         ctx_.clipToRect(outset(extentOf(layer, bounds), 1));
         ctx_.beginTransparencyLayer();
+        ++enclosed_;
         drawBody(layer, bounds);
+        --enclosed_;
         ctx_.endTransparencyLayer(alpha);
     }
 
@@ -193,47 +293,465 @@ private:
     }
 
     graphics::Context& ctx_;
+    const Culling* culling_;
+    Backdrops* backdrops_;  // only for the screen itself
+    graphics::Size screen_;
+    double scale_;
+    std::vector<AffineTransform> path_;  // the transforms applied so far, from the screen down
+    int enclosed_ = 0;                   // groups and clips around the layer being drawn
 };
 
-// The screen's frame buffer, kept between frames: a picture handed out keeps its pixels (the context copies
-// them away before drawing again while the picture is still held).
-struct FrameBuffer {
+// ---- What a frame draws, to tell what changed since the frame before ----
+
+}  // namespace
+
+namespace compositing {
+
+// One drawing of a frame: a layer's own content and border (a shadowed layer: its whole subtree with the
+// shadow), or a part of the screen of its own (the black under everything, the status bar, the keyboard);
+// the device pixels it may touch and everything those pixels depend on.
+struct Drawing {
+    const void* id = nullptr;
+    std::weak_ptr<const Layer> owner;  // tells a layer gone from a new one at its address; empty for the screen's parts
+    graphics::PixelBox box;
+    ContentDescription state;
+    bool known = true;           // false: what it draws is not known, and the whole screen is drawn anew
+    bool clipSensitive = false;  // its pixels may depend on how much of it is drawn: drawn whole or not at all
+};
+
+}  // namespace compositing
+
+namespace {
+
+using compositing::Drawing;
+
+bool sameOwner(const Drawing& a, const Drawing& b) {
+    return a.id == b.id && !a.owner.owner_before(b.owner) && !b.owner.owner_before(a.owner);
+}
+bool sameBox(const graphics::PixelBox& a, const graphics::PixelBox& b) {
+    return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
+}
+graphics::PixelBox unite(const graphics::PixelBox& a, const graphics::PixelBox& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+// The kinds of views whose drawing the compositor knows the inputs of, by exact type (a subclass may draw more).
+bool describeView(View& view, ContentDescription& d) {
+    describe(d, view.backgroundColor());
+    if (typeid(view) == typeid(View) || typeid(view) == typeid(Window)) return true;
+    if (typeid(view) == typeid(Label)) {
+        const auto& label = static_cast<const Label&>(view);
+        d.add(label.text());
+        d.add(std::shared_ptr<const void>(label.font()));
+        describe(d, label.textColor());
+        d.add(label.textAlignment());
+        d.add(label.numberOfLines());
+        d.add(label.minimumScaleFactor());
+        return true;
+    }
+    if (typeid(view) == typeid(Button)) {
+        const auto& button = static_cast<const Button&>(view);
+        d.add(button.title());
+        d.add(std::shared_ptr<const void>(button.font()));
+        d.add(std::shared_ptr<const void>(button.image()));
+        describe(d, button.titleColor());
+        d.add(button.isEnabled());
+        return true;
+    }
+    if (typeid(view) == typeid(ImageView)) {
+        const auto& imageView = static_cast<const ImageView&>(view);
+        d.add(std::shared_ptr<const void>(imageView.image()));
+        d.add(imageView.contentMode());
+        return true;
+    }
+    return view.describeContent(d);
+}
+
+bool isCachedKind(const Layer& layer) {
+    const View* view = layer.view();
+    if (!view || typeid(layer) != typeid(Layer)) return false;
+    const auto size = view->bounds().size;
+    return (typeid(*view) == typeid(Label) || typeid(*view) == typeid(Button)) && size.width > 0 && size.height > 0;
+}
+
+bool powerOfTwo(double v) {
+    int exponent = 0;
+    return v > 0 && std::frexp(v, &exponent) == 0.5;
+}
+bool wholeFixed(double v) { return std::abs(v) < 16384 && std::floor(v * 65536) == v * 65536; }
+
+// Whether a picture of `pixelScale` drawn at `origin` maps its pixels onto the target's one to one (the
+// compositor's kept pictures are then copied, whatever part of them is drawn).
+bool oneToOne(const AffineTransform& device, double pixelScale) {
+    return device.b == 0 && device.c == 0 && std::abs(device.a - pixelScale) < 1e-6 &&
+           std::abs(device.d - pixelScale) < 1e-6;
+}
+
+// Whether an image view's picture lands on the target by a mapping pixman holds exactly (an axis-aligned
+// power-of-two scale, an offset of whole fixed-point units, a destination on whole pixels): then Cairo adds
+// no correction that depends on how much of it is drawn.
+bool exactImageMapping(const ImageView& view, const AffineTransform& device) {
+    const auto& image = view.image();
+    if (!image) return true;
+    if (view.contentMode() != ImageView::kScaleToFill || device.b != 0 || device.c != 0) return false;
+    const Rect b = view.bounds();
+    const double perX = image->pixelWidth() / (b.width() * device.a),
+                 perY = image->pixelHeight() / (b.height() * device.d);
+    const double x0 = device.tx, y0 = device.ty, x1 = device.a * b.width() + device.tx,
+                 y1 = device.d * b.height() + device.ty;
+    const bool whole = x0 == std::floor(x0) && y0 == std::floor(y0) && x1 == std::floor(x1) && y1 == std::floor(y1);
+    return whole && powerOfTwo(perX) && powerOfTwo(perY) && wholeFixed(-x0 * perX) && wholeFixed(-y0 * perY);
+}
+
+// Walks the layer trees as the renderer draws them, without drawing.
+class Recorder {
+public:
+    Recorder(graphics::PixelBox screen, std::vector<Drawing>& out,
+             std::unordered_map<const Layer*, graphics::PixelBox>& reach)
+        : screen_(screen), out_(out), reach_(reach) {}
+
+    graphics::PixelBox walk(Layer& layer, const Placement& p, const AffineTransform& parent,
+                            const ContentDescription& chain) {
+        if (!p.visible()) return {};
+        const AffineTransform device = p.toSuperlayer.concat(parent);
+        const float alpha = std::min(1.0f, p.alpha);
+        graphics::PixelBox box;
+        if (hasShadow(layer)) {
+            box = shadowed(layer, p.bounds, device, alpha, chain);
+        } else if (alpha < 1 && isContentOnlyLayer(layer) && isCachedKind(layer)) {
+            ContentDescription faded = chain;
+            faded.add(alpha);
+            box = body(layer, p.bounds, device, faded);
+        } else if (alpha < 1) {
+            // A group: its opacity and clip reach every drawing inside it.
+            ContentDescription grouped = chain;
+            grouped.add(static_cast<const void*>(&layer));
+            grouped.add(alpha);
+            describe(grouped, device);
+            describe(grouped, outset(extentOf(layer, p.bounds), 1));
+            box = body(layer, p.bounds, device, grouped);
+        } else {
+            box = body(layer, p.bounds, device, chain);
+        }
+        reach_[&layer] = box;
+        return box;
+    }
+
+private:
+    static bool isContentOnlyLayer(const Layer& layer) {
+        return layer.sublayers().empty() && !hasBorder(layer) && layer.cornerRadius() <= 0;
+    }
+
+    graphics::PixelBox deviceBox(Rect r, const AffineTransform& t) const {
+        const Rect d = transformed(r, t);
+        if (!(std::isfinite(d.minX()) && std::isfinite(d.minY()) && std::isfinite(d.maxX()) && std::isfinite(d.maxY())))
+            return screen_;
+        auto clampTo = [](double v, int lo, int hi) {
+            return static_cast<int>(std::clamp(v, static_cast<double>(lo), static_cast<double>(hi)));
+        };
+        // One pixel more on each side for antialiased edges and pictures moved to the nearest whole pixel.
+        graphics::PixelBox b{clampTo(std::floor(d.minX()) - 1, screen_.x0, screen_.x1),
+                             clampTo(std::floor(d.minY()) - 1, screen_.y0, screen_.y1),
+                             clampTo(std::ceil(d.maxX()) + 1, screen_.x0, screen_.x1),
+                             clampTo(std::ceil(d.maxY()) + 1, screen_.y0, screen_.y1)};
+        return b.empty() ? graphics::PixelBox{} : b;
+    }
+
+    // What the layer's own drawing covers, in its coordinates.
+    static Rect contentExtent(const Layer& layer, Rect bounds) {
+        const auto* imageView = dynamic_cast<const ImageView*>(layer.view());
+        if (imageView && imageView->image() && imageView->contentMode() == ImageView::kCenter) {
+            const auto s = imageView->image()->size();
+            return unionOf(bounds,
+                           {(bounds.width() - s.width) / 2, (bounds.height() - s.height) / 2, s.width, s.height});
+        }
+        return bounds;
+    }
+
+    void own(Layer& layer, Rect bounds, const AffineTransform& device, const ContentDescription& chain, Drawing& d) {
+        d.id = &layer;
+        d.owner = layer.weak_from_this();
+        d.state = chain;
+        describe(d.state, device);
+        describe(d.state, bounds);
+        d.state.add(layer.cornerRadius());
+        d.state.add(layer.masksToBounds());
+        d.state.add(layer.borderWidth());
+        describe(d.state, layer.borderColor());
+        View* view = layer.view();
+        if (typeid(layer) != typeid(Layer)) {
+            d.known = layer.describeContent(d.state);
+            d.clipSensitive = !(chain == ContentDescription{} && keepsBackdrop(layer, device, bounds));
+        } else if (view) {
+            d.known = describeView(*view, d.state);
+            if (isCachedKind(layer))
+                d.clipSensitive = !oneToOne(
+                    device, compositing::rasterScale(std::sqrt(std::abs(device.a * device.d - device.b * device.c))));
+            else if (const auto* imageView = dynamic_cast<const ImageView*>(view))
+                d.clipSensitive = !exactImageMapping(*imageView, device);
+        }
+    }
+
+    graphics::PixelBox body(Layer& layer, Rect bounds, const AffineTransform& device, const ContentDescription& chain) {
+        Drawing d;
+        own(layer, bounds, device, chain, d);
+        d.box = deviceBox(contentExtent(layer, bounds), device);
+        graphics::PixelBox reach = d.box;
+        out_.push_back(std::move(d));
+        ContentDescription inner = chain;
+        if (layer.masksToBounds()) {
+            inner.add(static_cast<const void*>(&layer));
+            describe(inner, device);
+            describe(inner, bounds);
+            inner.add(layer.cornerRadius());
+        }
+        for (const auto& child : layer.sublayersInDrawingOrder())
+            reach = unite(reach, walk(*child, placementOf(*child), device, inner));
+        return reach;
+    }
+
+    // A shadowed layer is one drawing: its blurred shadow depends on everything inside it.
+    graphics::PixelBox shadowed(Layer& layer, Rect bounds, const AffineTransform& device, float alpha,
+                                const ContentDescription& chain) {
+        Drawing d;
+        own(layer, bounds, device, chain, d);
+        d.state.add(alpha);
+        const auto s = shadowOf(layer);
+        d.state.add(s.offset);
+        d.state.add(s.radius);
+        describe(d.state, s.color);
+        d.state.add(s.opacity);
+        std::vector<Drawing> inside;
+        std::unordered_map<const Layer*, graphics::PixelBox> ignored;
+        Recorder sub(screen_, inside, ignored);
+        for (const auto& child : layer.sublayersInDrawingOrder()) sub.walk(*child, placementOf(*child), device, {});
+        for (const auto& i : inside) {
+            d.state.append(i.state);
+            d.known = d.known && i.known;
+        }
+        const Rect extent = extentOf(layer, bounds);
+        const float blur = std::ceil(std::max(0.0f, s.radius) * 1.5f) + 2;
+        const Rect shadow = outset(
+            {extent.minX() + s.offset.width, extent.minY() + s.offset.height, extent.width(), extent.height()}, blur);
+        d.box = deviceBox(unionOf(extent, shadow), device);
+        d.clipSensitive =
+            !oneToOne(device, compositing::rasterScale(std::sqrt(std::abs(device.a * device.d - device.b * device.c))));
+        const auto box = d.box;
+        out_.push_back(std::move(d));
+        return box;
+    }
+
+    graphics::PixelBox screen_;
+    std::vector<Drawing>& out_;
+    std::unordered_map<const Layer*, graphics::PixelBox>& reach_;
+};
+
+}  // namespace
+
+namespace compositing {
+
+struct ScreenMemory {
     graphics::Size size;
     double scale = 0;
-    std::unique_ptr<graphics::ImageContext> context;
+    std::unique_ptr<graphics::ImageContext> buffer;
+    std::vector<Drawing> drawn;
+    Backdrops backdrops;
 };
 
-graphics::ImageContext& frameBuffer(graphics::Size size, double scale) {
-    static FrameBuffer frame;
-    if (!frame.context || frame.size != size || frame.scale != scale) {
-        frame.context = std::make_unique<graphics::ImageContext>(size, true, scale);
-        frame.size = size;
-        frame.scale = scale;
+}  // namespace compositing
+
+namespace {
+
+// The device boxes where this frame's drawings differ from the last frame's; everything when that cannot be
+// told. A drawing whose pixels depend on how much of it is drawn is then taken in whole or not at all.
+std::vector<graphics::PixelBox> damageBetween(const std::vector<Drawing>& before, const std::vector<Drawing>& now,
+                                              graphics::PixelBox screen) {
+    const std::vector<graphics::PixelBox> everything{screen};
+    std::unordered_map<const void*, std::size_t> earlier;
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        if (!before[i].known) return everything;
+        earlier.emplace(before[i].id, i);
     }
-    return *frame.context;
+    std::vector<graphics::PixelBox> damage;
+    std::vector<bool> matched(before.size(), false);
+    std::size_t lastMatch = 0;
+    bool first = true;
+    for (const Drawing& d : now) {
+        if (!d.known) return everything;
+        const auto it = earlier.find(d.id);
+        if (it == earlier.end() || matched[it->second] || !sameOwner(before[it->second], d)) {
+            damage.push_back(d.box);
+            continue;
+        }
+        const std::size_t i = it->second;
+        matched[i] = true;
+        // Drawn in another order than before: what lies over what may have changed anywhere.
+        if (!first && i < lastMatch) return everything;
+        first = false;
+        lastMatch = i;
+        const Drawing& b = before[i];
+        if (!(b.state == d.state) || !sameBox(b.box, d.box)) {
+            damage.push_back(b.box);
+            damage.push_back(d.box);
+        }
+    }
+    for (std::size_t i = 0; i < before.size(); ++i)
+        if (!matched[i]) damage.push_back(before[i].box);
+    std::erase_if(damage, [](const auto& b) { return b.empty(); });
+    for (bool grown = true; grown && !damage.empty();) {
+        grown = false;
+        for (const Drawing& d : now) {
+            if (!d.clipSensitive || d.box.empty()) continue;
+            bool touched = false, inside = false;
+            for (const auto& box : damage) {
+                touched = touched || intersects(box, d.box);
+                inside =
+                    inside || (box.x0 <= d.box.x0 && box.y0 <= d.box.y0 && box.x1 >= d.box.x1 && box.y1 >= d.box.y1);
+            }
+            if (touched && !inside) {
+                damage.push_back(d.box);
+                grown = true;
+            }
+        }
+    }
+    return damage;
+}
+
+device::PixelRect boundsOf(const std::vector<graphics::PixelBox>& boxes) {
+    graphics::PixelBox all;
+    for (const auto& b : boxes) all = unite(all, b);
+    if (all.empty()) return {};
+    return {all.x0, all.y0, all.x1 - all.x0, all.y1 - all.y0};
 }
 
 device::Nanos currentTime() { return foundation::RunLoop::hasMain() ? foundation::RunLoop::main().now() : 0; }
 
 }  // namespace
 
-std::shared_ptr<graphics::Image> Compositor::renderScreen(double scale) {
-    if (!(scale > 0) || !std::isfinite(scale)) scale = 1;
+namespace {
+
+Rect screenBounds() {
     auto& app = Application::sharedApplication();
     const auto keyWindow = app.keyWindow();
     Rect screen = device::installed() ? Screen::mainScreen().bounds() : (keyWindow ? keyWindow->bounds() : Rect{});
     if (!(screen.width() > 0 && screen.height() > 0)) screen = {0, 0, 1, 1};
+    return screen;
+}
 
-    compositing::purgeCompositorCaches();
-    graphics::ImageContext& frame = frameBuffer(screen.size, scale);
-    graphics::Context& ctx = frame.context();
+Placement windowPlacement(const Window& window) {
+    // Window coordinates are the screen's: the window itself sits at the origin.
+    return {AffineTransform::identity(), window.bounds(), window.presentationAlpha(), window.isHidden()};
+}
+
+// The parts of the screen besides the windows, as drawings of their own.
+Drawing screenPart(int which, graphics::PixelBox box, ContentDescription state) {
+    static const int parts[4] = {};
+    Drawing d;
+    d.id = &parts[which];
+    d.box = box;
+    d.state = std::move(state);
+    return d;
+}
+
+// Everything the screen shows, in drawing order.
+std::vector<Drawing> recordScreen(Rect screen, double scale, graphics::PixelBox all,
+                                  std::unordered_map<const Layer*, graphics::PixelBox>& reach) {
+    auto& app = Application::sharedApplication();
+    std::vector<Drawing> drawings;
+    Recorder recorder(all, drawings, reach);
+    const AffineTransform device = AffineTransform::scale(scale, scale);
+    auto pixels = [&](Rect r) {
+        return graphics::PixelBox{
+            static_cast<int>(std::floor(r.minX() * scale)) - 1, static_cast<int>(std::floor(r.minY() * scale)) - 1,
+            static_cast<int>(std::ceil(r.maxX() * scale)) + 1, static_cast<int>(std::ceil(r.maxY() * scale)) + 1};
+    };
+    ContentDescription background;
+    describe(background, screen);
+    background.add(scale);
+    drawings.push_back(screenPart(0, all, std::move(background)));
+    if (auto keyWindow = app.keyWindow())
+        recorder.walk(*keyWindow->layerPointer(), windowPlacement(*keyWindow), device, {});
+    if (!app.isStatusBarHidden()) {
+        ContentDescription bar;
+        bar.add(StatusBarPainter::clockText(currentTime()));
+        drawings.push_back(screenPart(1, pixels({0, 0, screen.width(), StatusBarPainter::kHeight}), std::move(bar)));
+    }
+    if (app.firstResponder())
+        drawings.push_back(screenPart(
+            2, pixels({0, screen.height() - KeyboardPainter::kHeight, screen.width(), KeyboardPainter::kHeight}), {}));
+    if (auto alerts = app.alertWindow()) recorder.walk(*alerts->layerPointer(), windowPlacement(*alerts), device, {});
+    return drawings;
+}
+
+void drawScreen(graphics::Context& ctx, Rect screen, double scale, const Culling* culling, Backdrops* backdrops) {
+    auto& app = Application::sharedApplication();
     ctx.fillRect(screen, graphics::Color::blackColor());
-    if (keyWindow) renderWindow(*keyWindow, ctx);
+    if (auto keyWindow = app.keyWindow())
+        LayerRenderer(ctx, culling, backdrops, screen.size, scale)
+            .draw(*keyWindow->layerPointer(), windowPlacement(*keyWindow));
     if (!app.isStatusBarHidden()) StatusBarPainter::draw(ctx, screen.width(), currentTime());
     if (app.firstResponder())
         KeyboardPainter::draw(
             ctx, {0, screen.height() - KeyboardPainter::kHeight, screen.width(), KeyboardPainter::kHeight});
-    if (auto alerts = app.alertWindow()) renderWindow(*alerts, ctx);
+    if (auto alerts = app.alertWindow())
+        LayerRenderer(ctx, culling).draw(*alerts->layerPointer(), windowPlacement(*alerts));
+}
+
+double usableScale(double scale) { return scale > 0 && std::isfinite(scale) ? scale : 1; }
+
+}  // namespace
+
+ComposedScreen Compositor::composeScreen(double scale) {
+    scale = usableScale(scale);
+    const Rect screen = screenBounds();
+    compositing::purgeCompositorCaches();
+    auto& memory = compositing::screenMemory();
+    if (!memory) memory = std::make_shared<compositing::ScreenMemory>();
+    auto& m = *memory;
+    const bool fresh = !m.buffer || m.size != screen.size || m.scale != scale;
+    if (fresh) {
+        m.buffer = std::make_unique<graphics::ImageContext>(screen.size, true, scale);
+        m.size = screen.size;
+        m.scale = scale;
+        m.drawn.clear();
+        m.backdrops.clear();
+    }
+    auto pixels = [scale](float points) { return std::max(1, static_cast<int>(std::ceil(points * scale - 1e-9))); };
+    const graphics::PixelBox all{0, 0, pixels(screen.width()), pixels(screen.height())};
+    std::unordered_map<const Layer*, graphics::PixelBox> reach;
+    auto drawings = recordScreen(screen, scale, all, reach);
+    const auto damage = fresh ? std::vector<graphics::PixelBox>{all} : damageBetween(m.drawn, drawings, all);
+    m.drawn = std::move(drawings);
+    if (damage.empty()) return {m.buffer->image(), {}};
+
+    graphics::Context& ctx = m.buffer->context();
+    {
+        graphics::StateSaver saved(ctx);
+        cairo_t* cr = ctx.cairo();
+        cairo_matrix_t ctm;
+        cairo_get_matrix(cr, &ctm);
+        cairo_identity_matrix(cr);
+        cairo_new_path(cr);
+        for (const auto& b : damage) cairo_rectangle(cr, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+        cairo_clip(cr);
+        cairo_set_matrix(cr, &ctm);
+        const Culling culling{damage, reach};
+        std::erase_if(m.backdrops, [](const auto& kept) { return kept.second.owner.expired(); });
+        drawScreen(ctx, screen, scale, &culling, &m.backdrops);
+    }
+    return {m.buffer->image(), boundsOf(damage)};
+}
+
+std::shared_ptr<graphics::Image> Compositor::renderScreen(double scale) { return composeScreen(scale).image; }
+
+std::shared_ptr<graphics::Image> Compositor::renderWholeScreen(double scale) {
+    scale = usableScale(scale);
+    const Rect screen = screenBounds();
+    compositing::purgeCompositorCaches();
+    graphics::ImageContext frame(screen.size, true, scale);
+    drawScreen(frame.context(), screen, scale, nullptr, nullptr);
     return frame.image();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <optional>
 #include <string>
@@ -79,15 +80,23 @@ struct Caches {
 
 }  // namespace
 
+struct KeptPicture {
+    std::string key;
+    std::shared_ptr<graphics::Image> picture;
+};
+
 struct CompositorCaches {
     Caches kept;
+    std::unordered_map<std::string, KeptPicture> named;
+    std::shared_ptr<ScreenMemory> screen;
 };
 
 std::shared_ptr<CompositorCaches> makeCompositorCaches() { return std::make_shared<CompositorCaches>(); }
 
 namespace {
 
-Caches& caches() { return foundation::SessionSlot<CompositorCaches>::current().kept; }
+CompositorCaches& all() { return foundation::SessionSlot<CompositorCaches>::current(); }
+Caches& caches() { return all().kept; }
 
 std::optional<ContentKey> contentKeyOf(View& view, double scale) {
     const auto size = view.bounds().size;
@@ -258,6 +267,27 @@ void clearCompositorCaches() {
     auto& c = caches();
     c.content.clear();
     c.shadows.clear();
+    all().named.clear();
+    all().screen.reset();
+}
+
+std::shared_ptr<graphics::Image> keptPicture(const std::string& name, const std::string& key,
+                                             const std::function<std::shared_ptr<graphics::Image>()>& draw) {
+    auto& kept = all().named[name];
+    if (!kept.picture || kept.key != key) kept = {key, draw()};
+    return kept.picture;
+}
+
+std::shared_ptr<ScreenMemory>& screenMemory() { return all().screen; }
+
+std::string exactKey(std::initializer_list<double> numbers) {
+    std::string key;
+    for (const double n : numbers) {
+        char text[40];
+        std::snprintf(text, sizeof text, "%a ", n);
+        key += text;
+    }
+    return key;
 }
 
 }  // namespace ui::compositing

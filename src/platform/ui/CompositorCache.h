@@ -8,7 +8,10 @@
 //
 // Main thread only. The caches are shared by every compositor call and belong to the session;
 // purgeCompositorCaches drops what belongs to layers that are gone.
+#include <functional>
+#include <initializer_list>
 #include <memory>
+#include <string>
 
 #include "platform/graphics/Color.h"
 #include "platform/graphics/Geometry.h"
@@ -59,12 +62,25 @@ struct PlacedPicture {
 PlacedPicture shadowedPicture(const Layer& layer, const std::shared_ptr<graphics::Image>& content,
                               graphics::Point contentOrigin, const Shadow& shadow);
 
+// A picture kept under `name` while `key` stays the same (the status bar for one clock reading, the keyboard
+// for one size), drawn by `draw` when missing or when the key changed.
+std::shared_ptr<graphics::Image> keptPicture(const std::string& name, const std::string& key,
+                                             const std::function<std::shared_ptr<graphics::Image>()>& draw);
+
+// What the compositor keeps of the screen it composed last (its buffer, what each layer drew), defined by the
+// compositor and held here.
+struct ScreenMemory;
+// Numbers as a key, each exactly (hexadecimal floating point).
+std::string exactKey(std::initializer_list<double> numbers);
+std::shared_ptr<ScreenMemory>& screenMemory();
+
 // The kept pictures, for the session to own.
 struct CompositorCaches;
 std::shared_ptr<CompositorCaches> makeCompositorCaches();
 
 // Drops the pictures of layers that no longer exist.
 void purgeCompositorCaches();
+// Drops every kept picture and the screen memory: the next frame is composed whole.
 void clearCompositorCaches();
 
 }  // namespace compositing

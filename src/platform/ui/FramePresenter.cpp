@@ -51,7 +51,8 @@ void FramePresenter::turnEnded(std::size_t eventsRun) {
 void FramePresenter::present() {
     lastPresent_ = loop_.now();
     presented_ = true;
-    auto image = Compositor::renderScreen(device_.screenScale());
+    const auto composed = Compositor::composeScreen(device_.screenScale());
+    const auto& image = composed.image;
     if (!image) return;
     cairo_surface_t* surface = image->cairoSurface();
     cairo_surface_flush(surface);
@@ -59,18 +60,39 @@ void FramePresenter::present() {
     const int stride = cairo_image_surface_get_stride(surface);
     const auto* data = cairo_image_surface_get_data(surface);
     if (!data || width <= 0 || height <= 0) return;
+    auto row = [&](int y) {
+        return reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    };
 
-    // A packed copy of this frame, compared with the one before to find what changed.
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (int y = 0; y < height; ++y)
-        std::memcpy(pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width),
-                    data + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride),
-                    static_cast<std::size_t>(width) * 4);
     device::PixelRect damaged{0, 0, width, height};
-    if (width == width_ && height == height_) damaged = changedPixels(previous_.data(), pixels.data(), width, height);
-    previous_ = std::move(pixels);
-    width_ = width;
-    height_ = height;
+    if (width == width_ && height == height_) {
+        // Only what the compositor drew anew can differ: compare and keep that part alone.
+        const auto& d = composed.damaged;
+        if (d.empty()) return;
+        const int x0 = std::max(0, d.x), x1 = std::min(width, d.x + d.width);
+        const int y0 = std::max(0, d.y), y1 = std::min(height, d.y + d.height);
+        if (x0 >= x1 || y0 >= y1) return;
+        const auto span = static_cast<std::size_t>(x1 - x0);
+        std::vector<std::uint32_t> before(span * static_cast<std::size_t>(y1 - y0)), after(before.size());
+        for (int y = y0; y < y1; ++y) {
+            std::uint32_t* kept = previous_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x0;
+            const auto at = static_cast<std::size_t>(y - y0) * span;
+            std::memcpy(before.data() + at, kept, span * 4);
+            std::memcpy(after.data() + at, row(y) + x0, span * 4);
+            std::memcpy(kept, row(y) + x0, span * 4);
+        }
+        damaged = changedPixels(before.data(), after.data(), x1 - x0, y1 - y0);
+        damaged.x += x0;
+        damaged.y += y0;
+    } else {
+        // A packed copy of this frame, compared with the next one to find what changed.
+        previous_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        for (int y = 0; y < height; ++y)
+            std::memcpy(previous_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width), row(y),
+                        static_cast<std::size_t>(width) * 4);
+        width_ = width;
+        height_ = height;
+    }
     if (damaged.empty()) return;
     device_.presentFrame({previous_.data(), width, height, width * 4, image->scale()}, damaged);
 }

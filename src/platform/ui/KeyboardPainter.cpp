@@ -75,16 +75,11 @@ std::vector<KeyboardPainter::Key> KeyboardPainter::keys(graphics::Rect area) {
 
 void KeyboardPainter::draw(graphics::Context& context, graphics::Rect area) {
     // The keys never change: drawn once per size and resolution.
-    struct Kept {
-        graphics::Size size;
-        double scale = 0;
-        std::shared_ptr<graphics::Image> picture;
-    };
-    static Kept kept;
     const double scale = compositing::rasterScale(compositing::currentDeviceScale(context));
-    if (!kept.picture || kept.size != area.size || kept.scale != scale)
-        kept = {area.size, scale, drawKeyboard(area.size, scale)};
-    compositing::drawPicture(context, *kept.picture, area.origin);
+    const auto picture =
+        compositing::keptPicture("keyboard", compositing::exactKey({area.size.width, area.size.height, scale}),
+                                 [&] { return drawKeyboard(area.size, scale); });
+    compositing::drawPicture(context, *picture, area.origin);
 }
 
 }  // namespace ui

@@ -34,6 +34,8 @@ std::vector<std::shared_ptr<Layer>> Layer::sublayersInDrawingOrder() const {
     return ordered;
 }
 
+bool Layer::describeContent(ContentDescription&) { return false; }
+
 void Layer::drawInContext(graphics::Context& context) {
     if (view_) view_->drawContent(context);
 }

@@ -6,7 +6,10 @@
 // Ownership: a layer holds its sublayers; the superlayer is a weak link. A view's layer points back to
 // its view weakly and draws that view's content.
 
+#include <cstring>
 #include <memory>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "platform/graphics/Color.h"
@@ -19,6 +22,34 @@ class Context;
 namespace ui {
 
 class View;
+
+// Everything one drawing's pixels depend on, byte for byte, and the objects it shows (held, so that a new
+// object at an old one's address is never taken for the old one). Two equal descriptions draw the same pixels.
+class ContentDescription {
+public:
+    template <class T>
+    void add(const T& value) {
+        static_assert(std::is_trivially_copyable_v<T>);
+        bytes_.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    void add(const std::string& text) {
+        add(text.size());
+        bytes_ += text;
+    }
+    void add(std::shared_ptr<const void> object) {
+        add(object.get());
+        objects_.push_back(std::move(object));
+    }
+    bool operator==(const ContentDescription& other) const { return bytes_ == other.bytes_; }
+    void append(const ContentDescription& other) {
+        bytes_ += other.bytes_;
+        objects_.insert(objects_.end(), other.objects_.begin(), other.objects_.end());
+    }
+
+private:
+    std::string bytes_;
+    std::vector<std::shared_ptr<const void>> objects_;
+};
 
 class Layer : public std::enable_shared_from_this<Layer> {
 public:
@@ -66,6 +97,13 @@ public:
 
     // Draws the layer's own content in its bounds (origin 0,0); sublayers are drawn by the compositor.
     virtual void drawInContext(graphics::Context& context);
+    // For a layer kind of its own: adds to `into` everything drawInContext's picture depends on besides the
+    // layer's geometry, and returns true; false (the default) when that is not known, and the compositor then
+    // draws the whole screen anew in every frame the layer is on it.
+    virtual bool describeContent(ContentDescription& into);
+    // Whether drawInContext sets every pixel of the bounds to an opaque colour whatever lay beneath (a camera
+    // picture): the compositor may then keep that picture and copy it while the description stays the same.
+    virtual bool coversBoundsOpaquely() const { return false; }
 
 private:
     friend class View;

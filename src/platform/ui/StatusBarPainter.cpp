@@ -55,18 +55,11 @@ std::string StatusBarPainter::clockText(device::Nanos sinceLaunch) {
 
 void StatusBarPainter::draw(graphics::Context& context, float width, device::Nanos sinceLaunch) {
     // One picture per clock reading: the text is laid out once a minute, not once a frame.
-    struct Kept {
-        float width = 0;
-        double scale = 0;
-        std::string clock;
-        std::shared_ptr<graphics::Image> picture;
-    };
-    static Kept kept;
     const double scale = compositing::rasterScale(compositing::currentDeviceScale(context));
     const std::string clock = clockText(sinceLaunch);
-    if (!kept.picture || kept.width != width || kept.scale != scale || kept.clock != clock)
-        kept = {width, scale, clock, drawStrip(width, scale, clock)};
-    compositing::drawPicture(context, *kept.picture, {0, 0});
+    const auto picture = compositing::keptPicture("status bar", compositing::exactKey({width, scale}) + clock,
+                                                  [&] { return drawStrip(width, scale, clock); });
+    compositing::drawPicture(context, *picture, {0, 0});
 }
 
 }  // namespace ui

@@ -194,6 +194,8 @@ std::shared_ptr<View> View::hitTest(graphics::Point p) {
 
 void View::touchUpInside(graphics::Point) {}
 
+bool View::describeContent(ContentDescription&) { return false; }
+
 void View::drawContent(graphics::Context& context) {
     if (backgroundColor_ && backgroundColor_->alpha > 0) context.fillRect(bounds(), *backgroundColor_);
 }

@@ -109,6 +109,10 @@ public:
 
     // Draws the view's own content (background and what the view shows) in its bounds.
     virtual void drawContent(graphics::Context& context);
+    // For a view kind the compositor does not know: adds to `into` everything drawContent's picture depends on
+    // besides the view's geometry and background, and returns true; false (the default) when that is not
+    // known, and the compositor then draws the whole screen anew in every frame the view is on it.
+    virtual bool describeContent(ContentDescription& into);
 
     // The view controller whose root view this is, if any.
     std::shared_ptr<ViewController> viewController() const { return viewController_.lock(); }

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "Pixels.h"
+#include "platform/foundation/SessionSlot.h"
 #include "platform/graphics/Context.h"
 #include "platform/graphics/ImageContext.h"
 
@@ -63,7 +64,12 @@ TEST_F(PNGTest, MissingOrCorruptFilesGiveNoImage) {
     EXPECT_FALSE(quadrants(2, 2)->writePNG(dir_ / "no-such-folder" / "x.png"));
 }
 
-TEST(ImageNamedTest, FindsResourcesPreferringDoubleScaleAndCachesThem) {
+// Resource images are kept by the session; these tests hold the slot a session would.
+class ImageNamedTest : public ::testing::Test {
+    foundation::SessionSlot<graphics::NamedImages> images_{"resource images", &graphics::makeNamedImages};
+};
+
+TEST_F(ImageNamedTest, FindsResourcesPreferringDoubleScaleAndCachesThem) {
     for (int level = 0; level <= 4; ++level) {
         const auto name = "level." + std::to_string(level) + ".png";
         auto image = Image::imageNamed(name);
@@ -80,7 +86,7 @@ TEST(ImageNamedTest, FindsResourcesPreferringDoubleScaleAndCachesThem) {
     EXPECT_EQ(Image::imageNamed("../CMakeCache.txt"), nullptr);
 }
 
-TEST(ImageNamedTest, SignalLevelsShowMoreInkAsTheLevelRises) {
+TEST_F(ImageNamedTest, SignalLevelsShowMoreInkAsTheLevelRises) {
     // Each level fills one more bar, so each picture carries more coloured ink than the one below it.
     auto colouredInk = [](const Image& image) {
         double sum = 0;
