@@ -99,7 +99,8 @@ struct TextLayout::Impl {
                                  pango_layout_iter_get_baseline(iter) - logical.y, logical.x});
             } while (pango_layout_iter_next_line(iter));
             pango_layout_iter_free(iter);
-            if (!last && piece.size() < 2) {  // one line longer than the piece: try a longer piece
+            // One line longer than the piece (or, with no width to wrap at, one whole paragraph): a longer piece.
+            if (!last && (piece.size() < 2 || piece.back().start <= start)) {
                 bytes *= 2;
                 continue;
             }
