@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -128,6 +129,25 @@ inline bool eventually(const std::function<bool()>& done, std::chrono::milliseco
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
+}
+
+// The id of the visible window titled exactly `title` (xdotool, in `environment`'s display), waiting up to
+// `patience` for it; empty when none came. `scratch` is a file the search may write.
+inline std::string visibleWindow(const std::string& title, const std::vector<std::string>& environment,
+                                 const std::filesystem::path& scratch, std::chrono::milliseconds patience) {
+    std::string window;
+    eventually(
+        [&] {
+            std::filesystem::remove(scratch);
+            if (runToEnd({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"}, environment, scratch) !=
+                0)
+                return false;
+            std::ifstream in(scratch);
+            std::getline(in, window);
+            return !window.empty();
+        },
+        patience);
+    return window;
 }
 
 }  // namespace testing_support

@@ -8,7 +8,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "devices/linux/Peers.h"
 
@@ -77,6 +80,22 @@ public:
 private:
     int fd_;
     std::string address_;
+};
+
+// Log lines from a service, which come on its worker thread.'s worker thread.
+struct Lines {
+    std::mutex mutex;
+    std::vector<std::string> lines;
+    std::function<void(const std::string&)> sink() {
+        return [this](const std::string& l) {
+            std::lock_guard lock(mutex);
+            lines.push_back(l);
+        };
+    }
+    std::vector<std::string> all() {
+        std::lock_guard lock(mutex);
+        return lines;
+    }
 };
 
 inline bool haveDBusMock() {

@@ -19,22 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 using linuxphone::Feedback;
 using linuxphone::ModemManager;
-
-// Log lines from a service's worker thread.
-struct Lines {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    std::function<void(const std::string&)> sink() {
-        return [this](const std::string& l) {
-            std::lock_guard lock(mutex);
-            lines.push_back(l);
-        };
-    }
-    std::vector<std::string> all() {
-        std::lock_guard lock(mutex);
-        return lines;
-    }
-};
+using peers::Lines;
 
 class DBusServices : public ::testing::Test {
 protected:

@@ -13,21 +13,7 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-struct Lines {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    std::function<void(const std::string&)> sink() {
-        return [this](const std::string& l) {
-            std::lock_guard lock(mutex);
-            lines.push_back(l);
-        };
-    }
-    std::vector<std::string> all() {
-        std::lock_guard lock(mutex);
-        return lines;
-    }
-};
+using peers::Lines;
 
 linuxphone::EvolutionAddressBook::Parser parser(Lines& log) {
     return [&log](const std::string& vcards, const std::string& book) {

@@ -15,6 +15,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using peers::Lines;
 
 TEST(GeoClueFix, LocationsBecomeFixesWithoutAVerticalAccuracy) {
     struct Case {
@@ -46,21 +47,6 @@ TEST(GeoClueFix, LocationsBecomeFixesWithoutAVerticalAccuracy) {
         EXPECT_EQ(fix->speed, c.speed);
     }
 }
-
-struct Lines {
-    std::mutex mutex;
-    std::vector<std::string> lines;
-    std::function<void(const std::string&)> sink() {
-        return [this](const std::string& l) {
-            std::lock_guard lock(mutex);
-            lines.push_back(l);
-        };
-    }
-    std::vector<std::string> all() {
-        std::lock_guard lock(mutex);
-        return lines;
-    }
-};
 
 class GeoClue : public ::testing::Test {
 protected:

@@ -28,17 +28,7 @@ struct Launch {
           trelvo({TRELVO_BINARY, "run", "--screen", std::to_string(kWidth) + "x" + std::to_string(kHeight), "--scale",
                   "1", "--state-dir", (d / "state").string(), "--camera", "none", "--journal", journalFile.string()},
                  e, d / "stderr.txt") {
-        testing_support::eventually(
-            [&] {
-                std::filesystem::remove(dir / "xdotool.out");
-                if (testing_support::runToEnd({"xdotool", "search", "--onlyvisible", "--name", "^Trelvo$"}, env,
-                                              dir / "xdotool.out") != 0)
-                    return false;
-                window = peers::readAll(dir / "xdotool.out");
-                return !window.empty();
-            },
-            20s);
-        window = window.substr(0, window.find('\n'));
+        window = testing_support::visibleWindow("Trelvo", env, dir / "xdotool.out", 20s);
     }
     std::string journal() const { return peers::readAll(journalFile); }
     bool journalHas(const std::string& text, std::chrono::milliseconds patience) const {

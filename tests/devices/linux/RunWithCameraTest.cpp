@@ -51,19 +51,8 @@ TEST(RunWithCamera, TheBackdropShowsTheCameraSourcesFrames) {
             {TRELVO_BINARY, "run", "--screen", "320x480", "--scale", "1", "--state-dir", (dir / "state").string(),
              "--gpsd", "localhost:1", "--location-permission", "granted"},
             env, dir / "stderr.txt");
-        std::string window;
-        ASSERT_TRUE(testing_support::eventually(
-            [&] {
-                std::filesystem::remove(dir / "xdotool.out");
-                if (testing_support::runToEnd({"xdotool", "search", "--onlyvisible", "--name", "^Trelvo$"}, env,
-                                              dir / "xdotool.out") != 0)
-                    return false;
-                window = peers::readAll(dir / "xdotool.out");
-                return !window.empty();
-            },
-            20s))
-            << peers::readAll(dir / "stderr.txt");
-        window = window.substr(0, window.find('\n'));
+        const auto window = testing_support::visibleWindow("Trelvo", env, dir / "xdotool.out", 20s);
+        ASSERT_FALSE(window.empty()) << peers::readAll(dir / "stderr.txt");
         // The camera starts off the main thread a moment after launch; its picture then fills the screen
         // behind the guide, the read-outs and the buttons.
         double share = 0;
