@@ -150,9 +150,10 @@ void expectReplayMatches(Session& s, const std::string& screenshotAt = "") {
     const auto live = noticeable(s.journal()), replayed = noticeable(run.out);
     ASSERT_EQ(replayed.size(), live.size()) << "live:\n" << s.journal() << "\nreplayed:\n" << run.out;
     // Under AddressSanitizer the live program draws several times slower, so its timers run late by more
-    // than a display interval; there only the order is held to, with times within a quarter second.
+    // than a display interval (0.29 s seen on a loaded machine); there only the order is held to, with times
+    // within half a second.
 #if defined(TRELVO_ADDRESS_SANITIZER)
-    constexpr double kDisplayInterval = 0.25;
+    constexpr double kDisplayInterval = 0.5;
 #else
     constexpr double kDisplayInterval = 0.04;
 #endif
