@@ -20,7 +20,7 @@ constexpr std::size_t kMaxColours = 8;
 // Everything Cairo's stroke depends on: the path in device space and the pen. The numbers come first, so that
 // strokes differing only in their dash phase (the display tick's) tell apart at the first comparison.
 struct StrokeKey {
-    double dashOffset = 0, lineWidth = 0, miterLimit = 0, tolerance = 0;
+    double dashOffset = 0, lineWidth = 0, miterLimit = 0, tolerance = 0, scaleX = 1, scaleY = 1;
     int cap = 0, join = 0, antialias = 0;
     std::vector<double> dashes;
     std::vector<double> path;  // element type, then device coordinates
@@ -70,10 +70,11 @@ bool keyOf(cairo_t* cr, StrokeKey& key) {
         const cairo_path_data_t& d = path->data[i];
         key.path.push_back(d.header.type);
         for (int p = 1; p < d.header.length; ++p) {
-            key.path.push_back(path->data[i + p].point.x + m.x0);
-            key.path.push_back(path->data[i + p].point.y + m.y0);
+            key.path.push_back(path->data[i + p].point.x * m.xx + m.x0);
+            key.path.push_back(path->data[i + p].point.y * m.yy + m.y0);
         }
     }
+    key.scaleX = m.xx, key.scaleY = m.yy;
     key.lineWidth = cairo_get_line_width(cr);
     key.miterLimit = cairo_get_miter_limit(cr);
     key.tolerance = cairo_get_tolerance(cr);
@@ -104,7 +105,11 @@ bool keep(cairo_t* cr, KeptStroke& kept) {
     if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS) return false;
     {
         CairoHandle m(cairo_create(mask.get()));
-        cairo_translate(m.get(), -bx, -by);  // whole pixels: the same coverage, moved
+        // The same transform moved by whole pixels: the same coverage, moved.
+        cairo_matrix_t ctm;
+        cairo_get_matrix(cr, &ctm);
+        ctm.x0 -= bx, ctm.y0 -= by;
+        cairo_set_matrix(m.get(), &ctm);
         cairo_set_line_width(m.get(), kept.key.lineWidth);
         cairo_set_miter_limit(m.get(), kept.key.miterLimit);
         cairo_set_tolerance(m.get(), kept.key.tolerance);
@@ -112,17 +117,9 @@ bool keep(cairo_t* cr, KeptStroke& kept) {
         cairo_set_line_join(m.get(), static_cast<cairo_line_join_t>(kept.key.join));
         cairo_set_antialias(m.get(), static_cast<cairo_antialias_t>(kept.key.antialias));
         cairo_set_dash(m.get(), kept.key.dashes.data(), static_cast<int>(kept.key.dashes.size()), kept.key.dashOffset);
-        const auto& p = kept.key.path;
-        for (std::size_t i = 0; i < p.size();) {
-            switch (static_cast<cairo_path_data_type_t>(p[i])) {
-                case CAIRO_PATH_MOVE_TO: cairo_move_to(m.get(), p[i + 1], p[i + 2]), i += 3; break;
-                case CAIRO_PATH_LINE_TO: cairo_line_to(m.get(), p[i + 1], p[i + 2]), i += 3; break;
-                case CAIRO_PATH_CURVE_TO:
-                    cairo_curve_to(m.get(), p[i + 1], p[i + 2], p[i + 3], p[i + 4], p[i + 5], p[i + 6]), i += 7;
-                    break;
-                case CAIRO_PATH_CLOSE_PATH: cairo_close_path(m.get()), i += 1; break;
-            }
-        }
+        PathHandle path(cairo_copy_path(cr));
+        if (!path || path->status != CAIRO_STATUS_SUCCESS) return false;
+        cairo_append_path(m.get(), path.get());
         cairo_set_source_rgba(m.get(), 0, 0, 0, 1);
         cairo_stroke(m.get());
         if (cairo_status(m.get()) != CAIRO_STATUS_SUCCESS) return false;
@@ -225,7 +222,10 @@ bool strokeFromKeptCoverage(cairo_t* cr, const Color& color, DirtyRegion& drawn,
     cairo_surface_t* target = cairo_get_target(cr);
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
-    if (!plainImageTarget(target) || !isWholePixelTranslation(m) || cairo_get_operator(cr) != CAIRO_OPERATOR_OVER)
+    // Scaled as an image context at a screen's scale may be, moved by whole pixels only.
+    const bool wholePixels = m.x0 == std::floor(m.x0) && m.y0 == std::floor(m.y0);
+    if (!plainImageTarget(target) || !isAxisAlignedScaling(m) || !wholePixels ||
+        cairo_get_operator(cr) != CAIRO_OPERATOR_OVER)
         return false;
     const int width = cairo_image_surface_get_width(target), height = cairo_image_surface_get_height(target);
     if (drawn.width() != width || drawn.height() != height) return false;

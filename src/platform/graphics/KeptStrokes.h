@@ -13,9 +13,9 @@
 namespace graphics {
 
 // Strokes the current path of `cr` in `color` (operator OVER) and empties the path, as cairo_stroke would, when
-// the target is a plain ARGB32 image, the transform moves by whole pixels only, no clip is set and no pixel
-// under the stroke has been drawn on (per `drawn`, which gets the pixels it sets). Returns false, having changed
-// nothing, otherwise; the caller then strokes with Cairo. `stale`, when given, holds pixels an earlier picture
+// the target is a plain ARGB32 image, the transform scales along the axes and moves by whole pixels, no clip is set and
+// no pixel under the stroke has been drawn on (per `drawn`, which gets the pixels it sets). Returns false, having
+// changed nothing, otherwise; the caller then strokes with Cairo. `stale`, when given, holds pixels an earlier picture
 // left (logically transparent); the rows the stroke writes are reset first.
 bool strokeFromKeptCoverage(cairo_t* cr, const Color& color, DirtyRegion& drawn, DirtyRegion* stale = nullptr);
 
