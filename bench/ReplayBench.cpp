@@ -3,7 +3,9 @@
 //   the process's peak memory (targets: 3000 x in process, 1500 x as a process, under 32 MiB);
 // - the cost of one display tick in a 3600 s walk beside a 60 s one (target: at most 1.1 x);
 // - `--animation` beside the same replay without it, in process and as a process (target: at most 3 x);
-// - the peak memory of a 24 h walk beside a 1 h one (target: within 2 MiB).
+// - the peak memory of a 24 h walk beside a 1 h one (target: within 2 MiB);
+// - start-up: a fresh process replaying 1 s from launch to its 25th drawn frame, beside the program merely
+//   loading and exiting (`trelvo --version`) in the same run (target: at most 15 ms, median of 10).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -258,5 +260,37 @@ void BM_Walk24hMemory(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Walk24hMemory)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+// Start-up: the first second of a fresh process (launch, the main screen set up, 25 display ticks drawn) beside
+// the same program loading its libraries and exiting at once, alternately, one pair per iteration.
+void BM_StartUp1sProcess(benchmark::State& state) {
+    const ScenarioFile second("startup", R"({
+  "screen": [320, 480], "duration": 1,
+  "defaults": {"contact": "5550123", "message": "Please call me.", "name": "Ann Lee", "firstRun": "no"},
+  "accelerometer": [{"from": 0, "to": 1, "sway": {"amplitude": 0.06, "period": 1.1, "noise": 0.03, "seed": 1}}],
+  "location": [{"from": 0, "to": 1, "walk": {"start": [47.3769, 8.5417], "bearing": 30, "speed": 1.2}}]
+})");
+    double loading = 0;
+    long peakKiB = 0;
+    for (auto _ : state) {
+        const auto load = runProcess({"--version"});
+        const auto run = runProcess({"simulate", second.path()});
+        if (!load || !run) {
+            state.SkipWithError("the program did not run to its end");
+            break;
+        }
+        state.SetIterationTime(run->seconds);
+        loading += load->seconds;
+        peakKiB = std::max(peakKiB, run->peakKiB);
+    }
+    state.counters["ms_program_load"] = loading / static_cast<double>(state.iterations()) * 1e3;
+    state.counters["peak_rss_MiB"] = static_cast<double>(peakKiB) / 1024.0;
+}
+BENCHMARK(BM_StartUp1sProcess)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Repetitions(10)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
