@@ -79,6 +79,7 @@ public:
     void sendTextReportingResult(const std::vector<std::string>& recipients, const std::string& body,
                                  std::function<void(int result)> done) override;
     std::filesystem::path storageFolder() override { return inner_->storageFolder(); }
+    bool storageIsDurable() override { return inner_->storageIsDurable(); }
     void notice(const device::Notice& n) override { inner_->notice(n); }
 
     // The number of a "tel:" or "tel://" URL, or empty when `url` is not one.

@@ -109,6 +109,7 @@ public:
     bool canSendText() override { return options_.canSendText; }
     void sendText(const std::vector<std::string>& recipients, const std::string& body) override;
     std::filesystem::path storageFolder() override;
+    bool storageIsDurable() override { return !options_.storageFolder.empty(); }
     void notice(const device::Notice& notice) override;
 
 private:

@@ -170,6 +170,9 @@ public:
 
     // Where the application may keep its files (the user-defaults store).
     virtual std::filesystem::path storageFolder() = 0;
+    // False for a folder made for this run and removed with it: what is written there is never read after a
+    // crash, so it need not be flushed to the disk.
+    virtual bool storageIsDurable() { return true; }
 
     virtual void notice(const Notice& notice) = 0;
 };

@@ -39,11 +39,11 @@ bool writeAll(int fd, std::string_view text) {
     return true;
 }
 
-// The content written and flushed to `fd`; empty on success.
-std::string fill(int fd, const std::filesystem::path& shownAs, std::string_view text, mode_t mode) {
+// The content written (and flushed when asked) to `fd`; empty on success.
+std::string fill(int fd, const std::filesystem::path& shownAs, std::string_view text, mode_t mode, bool flush) {
     if (!writeAll(fd, text)) return failed("write", shownAs, errno);
     if (::fchmod(fd, mode) != 0) return failed("set the permissions of", shownAs, errno);
-    if (::fsync(fd) != 0) return failed("flush", shownAs, errno);
+    if (flush && ::fsync(fd) != 0) return failed("flush", shownAs, errno);
     return {};
 }
 
@@ -86,10 +86,10 @@ bool writerIsGone(std::string_view tail, const struct stat& info) {
 // writer killed while writing leaves nothing behind. Sets `name`; false when the file system or /proc
 // does not allow it (nothing was published), with `error` set only for a real failure.
 bool writeUnnamedThenLink(const std::filesystem::path& folder, const std::filesystem::path& file, std::string_view text,
-                          mode_t mode, std::filesystem::path& name, std::string& error) {
+                          mode_t mode, bool flush, std::filesystem::path& name, std::string& error) {
     FileDescriptor fd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
     if (fd.get() < 0) return false;
-    error = fill(fd.get(), folder / "(unnamed)", text, mode);
+    error = fill(fd.get(), folder / "(unnamed)", text, mode, flush);
     if (!error.empty()) return false;
     const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -109,18 +109,18 @@ bool writeUnnamedThenLink(const std::filesystem::path& folder, const std::filesy
 
 }  // namespace
 
-std::string replaceFileAtomically(const std::filesystem::path& file, std::string_view text, mode_t mode) {
+std::string replaceFileAtomically(const std::filesystem::path& file, std::string_view text, mode_t mode, bool flush) {
     const auto folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
     std::filesystem::path temp;
     std::string error;
-    if (!writeUnnamedThenLink(folder, file, text, mode, temp, error)) {
+    if (!writeUnnamedThenLink(folder, file, text, mode, flush, temp, error)) {
         if (!error.empty()) return error;
         // mkostemp creates with O_EXCL and mode 0600: never an existing file, never through a symlink.
         std::string name = temporaryPrefix(file) + "XXXXXX";
         FileDescriptor fd(::mkostemp(name.data(), O_CLOEXEC));
         temp = name;
         if (fd.get() < 0) return failed("create a temporary file in", folder, errno);
-        error = fill(fd.get(), temp, text, mode);
+        error = fill(fd.get(), temp, text, mode, flush);
         if (!fd.close() && error.empty()) error = failed("close", temp, errno);
     }
     // The rename is the only publication: the file holds the old content or the complete new one.
@@ -131,6 +131,7 @@ std::string replaceFileAtomically(const std::filesystem::path& file, std::string
         return error;
     }
     // The rename is durable only once the folder's entry is on disk.
+    if (!flush) return {};
     FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0 || ::fsync(dir.get()) != 0) return failed("flush the folder", folder, errno);
     return {};

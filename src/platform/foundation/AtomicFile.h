@@ -15,8 +15,10 @@
 namespace foundation {
 
 // Empty when the file now holds `text` with permissions `mode`; otherwise what failed, for a message
-// ("cannot write /x/y.tmp.a1b2c3: No space left on device").
-[[nodiscard]] std::string replaceFileAtomically(const std::filesystem::path& file, std::string_view text, mode_t mode);
+// ("cannot write /x/y.tmp.a1b2c3: No space left on device"). Without `flush` neither the file nor the folder is
+// flushed: readers still see the old content or the new, but a crash of the machine may lose the new.
+[[nodiscard]] std::string replaceFileAtomically(const std::filesystem::path& file, std::string_view text, mode_t mode,
+                                                bool flush = true);
 
 // Removes what writers killed between naming their temporary file and renaming it left beside `file`: regular
 // files of the user's, named as replaceFileAtomically names its temporary files, whose writer (the process id in

@@ -52,10 +52,13 @@ std::map<std::string, std::string> parseStore(const std::string& file, std::stri
 UserDefaults& UserDefaults::standardUserDefaults() { return SessionSlot<UserDefaults>::current(); }
 
 std::shared_ptr<UserDefaults> UserDefaults::makeStandard() {
-    return std::make_shared<UserDefaults>(device::current().storageFolder() / "user-defaults.json");
+    auto& device = device::current();
+    return std::make_shared<UserDefaults>(device.storageFolder() / "user-defaults.json", device.storageIsDurable());
 }
 
-UserDefaults::UserDefaults(std::filesystem::path file) : file_(std::move(file)) { load(); }
+UserDefaults::UserDefaults(std::filesystem::path file, bool durable) : file_(std::move(file)), durable_(durable) {
+    load();
+}
 
 void UserDefaults::load() {
     removeLeftoverTemporaryFiles(file_);
@@ -96,7 +99,7 @@ bool UserDefaults::synchronize() {
     const std::string text = json.dump(2) + "\n";
 
     auto error = makePrivateFolders(file_.parent_path());
-    if (error.empty()) error = replaceFileAtomically(file_, text, 0600);
+    if (error.empty()) error = replaceFileAtomically(file_, text, 0600, durable_);
     if (!error.empty()) {
         log("Could not save settings: " + error);
         return false;

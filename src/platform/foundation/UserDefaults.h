@@ -23,7 +23,8 @@ public:
     // The store of the installed device's storage folder, for the session to own.
     static std::shared_ptr<UserDefaults> makeStandard();
 
-    explicit UserDefaults(std::filesystem::path file);
+    // `durable`: each save reaches the disk before synchronize returns (not for a folder that goes with the run).
+    explicit UserDefaults(std::filesystem::path file, bool durable = true);
 
     std::optional<std::string> valueForKey(const std::string& key) const;
     void setValueForKey(const std::string& value, const std::string& key);
@@ -36,6 +37,7 @@ private:
     void load();
 
     std::filesystem::path file_;
+    bool durable_;
     std::map<std::string, std::string> values_;
     bool dirty_ = false;
     bool writable_ = true;  // false while an unreadable store that could not be moved aside is in the way
