@@ -70,6 +70,7 @@ void SimDevice::deliver(device::Nanos at, const device::LocationFix& fix) {
 void SimDevice::setLocationFixes(FixSource source) {
     fixSource_ = std::move(source);
     streamPlace_ = 0;
+    ++stream_;  // the fix an earlier stream has scheduled goes undelivered
     if (onFix_) streamFixes();
 }
 
@@ -86,7 +87,8 @@ void SimDevice::deliverNextStreamed() {
     if (!next) return;
     auto stamped = next->second;
     stamped.timestamp = std::max(next->first, now());
-    queue_->deliverAt(stamped.timestamp, streamPlace_, [this, stamped] {
+    queue_->deliverAt(stamped.timestamp, streamPlace_, [this, stamped, stream = stream_] {
+        if (stream != stream_) return;
         if (onFix_) onFix_(stamped);
         deliverNextStreamed();
     });

@@ -63,7 +63,8 @@ public:
     void addLocationFix(device::Nanos at, const device::LocationFix& fix);
     // Fixes in time order, one a call, nothing once done: each is made when the one before is delivered, so
     // a long walk holds one at a time. They are delivered as addLocationFix delivers them (those due before
-    // location updates start arrive when they start), after the fixes added that way.
+    // location updates start arrive when they start), after the fixes added that way. A new source replaces
+    // the one before, whose fixes not yet delivered are dropped.
     using FixSource = std::function<std::optional<std::pair<device::Nanos, device::LocationFix>>()>;
     void setLocationFixes(FixSource source);
     bool locationUpdatesRunning() const { return static_cast<bool>(onFix_); }
@@ -129,6 +130,7 @@ private:
     std::multimap<device::Nanos, device::LocationFix> pendingFixes_;
     FixSource fixSource_;
     std::uint64_t streamPlace_ = 0;  // the streamed fixes' place among events due together
+    std::uint64_t stream_ = 0;       // which source the scheduled fix came from
     std::function<void(const device::LocationFix&)> onFix_;
     std::shared_ptr<device::Camera> camera_;
     std::vector<device::Person> addressBook_;

@@ -52,4 +52,30 @@ TEST(StreamedFixes, ArriveInTheOrderOfFixesAllQueuedAtStartAndOneAtATime) {
     EXPECT_LE(phone.loop().pendingCount(), 1u);
 }
 
+// A fix every second from `first` on, its latitude telling the source apart.
+sim::SimDevice::FixSource everySecondFrom(Nanos first, double latitude) {
+    return [next = first, latitude]() mutable -> std::optional<std::pair<Nanos, device::LocationFix>> {
+        device::LocationFix fix;
+        fix.latitude = latitude;
+        const auto at = next;
+        next += device::kSecond;
+        return std::pair{at, fix};
+    };
+}
+
+TEST(StreamedFixes, ANewSourceReplacesTheOneBefore) {
+    testing_support::SimPhone phone;
+    auto& device = phone.device();
+    std::vector<std::pair<double, double>> got;  // (time, latitude)
+    device.setLocationFixes(everySecondFrom(0, 1));
+    device.startLocationUpdates("outdoors", [&](const device::LocationFix& fix) {
+        got.emplace_back(device::toSeconds(fix.timestamp), fix.latitude);
+    });
+    phone.runUntil(1.5);
+    device.setLocationFixes(everySecondFrom(fromSeconds(2.5), 2));
+    phone.runUntil(4);
+    const std::vector<std::pair<double, double>> expected{{0, 1}, {1, 1}, {2.5, 2}, {3.5, 2}};
+    EXPECT_EQ(got, expected);
+}
+
 }  // namespace
