@@ -86,6 +86,12 @@ public:
     void drawInContext(graphics::Context& context) override {
         graphics::drawOpaqueImageAspectFill(context, *picture_, {0, 0, frame().width(), frame().height()});
     }
+    bool describeContent(ui::ContentDescription& into) override {
+        into.add(std::shared_ptr<const void>(picture_));
+        into.add(frame().size);
+        return true;
+    }
+    bool coversBoundsOpaquely() const override { return true; }
 
 private:
     std::shared_ptr<graphics::Image> picture_;

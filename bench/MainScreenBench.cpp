@@ -6,7 +6,8 @@
 //   only the composing is timed. A phone's camera hands over finished pictures, so the synthetic camera
 //   makes each one before the clock starts (BM_SyntheticCameraPicture shows what that costs). The counter
 //   percent_of_40ms is the frame's share of the display interval. Arguments: screen width and height in points,
-//   pixels per point.
+//   pixels per point. BM_MainScreenFrameWhole composes the whole screen afresh every frame instead of only
+//   what changed: the reference for the same frames.
 // - BM_LaunchToFirstFrame: from creating the phone (device, run loop) and launching the app to the first
 //   frame composed after the first display tick, the synthetic camera's first picture included. The
 //   compositor's kept pictures are dropped before each launch; resource images and fonts stay loaded in the
@@ -48,7 +49,8 @@ StreetApp launchWithStreetCamera(double width, double height) {
 
 double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
-void BM_MainScreenFrame(benchmark::State& state) {
+// Composes one frame: only what changed since the frame before, or (the reference) everything.
+void mainScreenFrames(benchmark::State& state, bool whole) {
     const auto [camera, app] =
         launchWithStreetCamera(static_cast<double>(state.range(0)), static_cast<double>(state.range(1)));
     const auto scale = static_cast<double>(state.range(2));
@@ -60,7 +62,7 @@ void BM_MainScreenFrame(benchmark::State& state) {
         if (tick++ % kTicksPerWord == 0) app->screen().showLabel("GO");  // the previous word has just gone
         camera->frameAt(app->phone().now());  // kept by the camera for the rest of its frame interval
         const auto start = Clock::now();
-        auto frame = ui::Compositor::renderScreen(scale);
+        auto frame = whole ? ui::Compositor::renderWholeScreen(scale) : ui::Compositor::renderScreen(scale);
         benchmark::DoNotOptimize(frame.get());
         const double seconds = secondsSince(start);
         composing += seconds;
@@ -68,6 +70,9 @@ void BM_MainScreenFrame(benchmark::State& state) {
     }
     state.counters["percent_of_40ms"] = 100 * composing / static_cast<double>(state.iterations()) / kDisplayTick;
 }
+
+void BM_MainScreenFrame(benchmark::State& state) { mainScreenFrames(state, false); }
+void BM_MainScreenFrameWhole(benchmark::State& state) { mainScreenFrames(state, true); }
 
 void BM_LaunchToFirstFrame(benchmark::State& state) {
     const double width = static_cast<double>(state.range(0)), height = static_cast<double>(state.range(1));
@@ -95,6 +100,13 @@ void BM_SyntheticCameraPicture(benchmark::State& state) {
 
 BENCHMARK(BM_MainScreenFrame)
     ->Args({320, 480, 1})
+    ->Args({390, 844, 1})
+    ->Args({390, 844, 2})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime()
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_MainScreenFrameWhole)
     ->Args({390, 844, 1})
     ->Args({390, 844, 2})
     ->Unit(benchmark::kMicrosecond)

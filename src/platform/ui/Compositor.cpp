@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
 #include <typeinfo>
 #include <unordered_map>
@@ -149,6 +150,14 @@ bool intersects(const graphics::PixelBox& a, const graphics::PixelBox& b) {
 struct Culling {
     const std::vector<graphics::PixelBox>& damage;
     const std::unordered_map<const Layer*, graphics::PixelBox>& reach;
+    // Whether the damage holds all the layer and its sublayers may touch.
+    bool covers(const Layer& layer) const {
+        const auto it = reach.find(&layer);
+        if (it == reach.end()) return false;
+        const auto& r = it->second;
+        return std::any_of(damage.begin(), damage.end(),
+                           [&](const auto& b) { return b.x0 <= r.x0 && b.y0 <= r.y0 && b.x1 >= r.x1 && b.y1 >= r.y1; });
+    }
     bool wanted(const Layer& layer) const {
         const auto it = reach.find(&layer);
         if (it == reach.end()) return true;
@@ -206,6 +215,12 @@ private:
     // shows changed, then copied.
     void drawBackdrop(Layer& layer, Rect bounds) {
         const AffineTransform device = ctx_.currentTransform();
+        if (!culling_ || culling_->covers(layer)) {
+            // Drawn whole anyway: straight onto the screen, the same pixels; the kept picture is out of date.
+            backdrops_->erase(&layer);
+            layer.drawInContext(ctx_);
+            return;
+        }
         ContentDescription state;
         const bool known = layer.describeContent(state);
         describe(state, device);
@@ -312,6 +327,7 @@ namespace compositing {
 // the device pixels it may touch and everything those pixels depend on.
 struct Drawing {
     const void* id = nullptr;
+    int part = 0;  // of a drawing told apart in several boxes (a mostly clear picture's bands of ink)
     std::weak_ptr<const Layer> owner;  // tells a layer gone from a new one at its address; empty for the screen's parts
     graphics::PixelBox box;
     ContentDescription state;
@@ -326,7 +342,7 @@ namespace {
 using compositing::Drawing;
 
 bool sameOwner(const Drawing& a, const Drawing& b) {
-    return a.id == b.id && !a.owner.owner_before(b.owner) && !b.owner.owner_before(a.owner);
+    return a.id == b.id && a.part == b.part && !a.owner.owner_before(b.owner) && !b.owner.owner_before(a.owner);
 }
 bool sameBox(const graphics::PixelBox& a, const graphics::PixelBox& b) {
     return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
@@ -499,7 +515,19 @@ private:
         own(layer, bounds, device, chain, d);
         d.box = deviceBox(contentExtent(layer, bounds), device);
         graphics::PixelBox reach = d.box;
-        out_.push_back(std::move(d));
+        if (const auto ink = inkBands(layer, bounds, device); !ink.empty()) {
+            // Only the picture's ink shows: a new picture changes the pixels of the old ink and the new.
+            reach = {};
+            for (std::size_t k = 0; k < ink.size(); ++k) {
+                Drawing band = d;
+                band.part = static_cast<int>(k);
+                band.box = ink[k];
+                reach = unite(reach, band.box);
+                out_.push_back(std::move(band));
+            }
+        } else {
+            out_.push_back(std::move(d));
+        }
         ContentDescription inner = chain;
         if (layer.masksToBounds()) {
             inner.add(static_cast<const void*>(&layer));
@@ -510,6 +538,36 @@ private:
         for (const auto& child : layer.sublayersInDrawingOrder())
             reach = unite(reach, walk(*child, placementOf(*child), device, inner));
         return reach;
+    }
+
+    // For an image view that shows nothing but a mostly clear picture drawn exactly (see exactImageMapping): the
+    // device boxes its ink can reach, a band of the picture each; none otherwise.
+    std::vector<graphics::PixelBox> inkBands(const Layer& layer, Rect bounds, const AffineTransform& device) const {
+        const View* view = layer.view();
+        if (!view || typeid(layer) != typeid(Layer) || typeid(*view) != typeid(ImageView) || hasBorder(layer))
+            return {};
+        const auto& imageView = static_cast<const ImageView&>(*view);
+        const auto& image = imageView.image();
+        const auto background = view->backgroundColor();
+        if (!image || !image->inkBoxes() || (background && background->alpha > 0) ||
+            !exactImageMapping(imageView, device))
+            return {};
+        const double perX = bounds.width() / image->pixelWidth(), perY = bounds.height() / image->pixelHeight();
+        std::vector<graphics::PixelBox> bands;
+        constexpr std::size_t kMostBands = 64;
+        for (const auto& b : *image->inkBoxes()) {
+            // Two image pixels of slack each way: the filter's reach and its padding at the picture's edges.
+            const Rect ink(static_cast<float>((b.x0 - 2) * perX), static_cast<float>((b.y0 - 2) * perY),
+                           static_cast<float>((b.x1 - b.x0 + 4) * perX), static_cast<float>((b.y1 - b.y0 + 4) * perY));
+            const auto box = deviceBox(ink, device);
+            if (box.empty()) continue;
+            if (bands.size() < kMostBands)
+                bands.push_back(box);
+            else
+                bands.back() = unite(bands.back(), box);
+        }
+        if (bands.empty()) bands.push_back(deviceBox({0, 0, 0, 0}, device));  // a clear picture: nothing, but a place
+        return bands;
     }
 
     // A shadowed layer is one drawing: its blurred shadow depends on everything inside it.
@@ -569,10 +627,10 @@ namespace {
 std::vector<graphics::PixelBox> damageBetween(const std::vector<Drawing>& before, const std::vector<Drawing>& now,
                                               graphics::PixelBox screen) {
     const std::vector<graphics::PixelBox> everything{screen};
-    std::unordered_map<const void*, std::size_t> earlier;
+    std::map<std::pair<const void*, int>, std::size_t> earlier;
     for (std::size_t i = 0; i < before.size(); ++i) {
         if (!before[i].known) return everything;
-        earlier.emplace(before[i].id, i);
+        earlier.emplace(std::pair{before[i].id, before[i].part}, i);
     }
     std::vector<graphics::PixelBox> damage;
     std::vector<bool> matched(before.size(), false);
@@ -580,7 +638,7 @@ std::vector<graphics::PixelBox> damageBetween(const std::vector<Drawing>& before
     bool first = true;
     for (const Drawing& d : now) {
         if (!d.known) return everything;
-        const auto it = earlier.find(d.id);
+        const auto it = earlier.find(std::pair{d.id, d.part});
         if (it == earlier.end() || matched[it->second] || !sameOwner(before[it->second], d)) {
             damage.push_back(d.box);
             continue;
@@ -727,7 +785,13 @@ ComposedScreen Compositor::composeScreen(double scale) {
     if (damage.empty()) return {m.buffer->image(), {}};
 
     graphics::Context& ctx = m.buffer->context();
-    {
+    std::erase_if(m.backdrops, [](const auto& kept) { return kept.second.owner.expired(); });
+    const bool everything = std::any_of(damage.begin(), damage.end(), [&](const auto& b) {
+        return b.x0 <= all.x0 && b.y0 <= all.y0 && b.x1 >= all.x1 && b.y1 >= all.y1;
+    });
+    if (everything) {
+        drawScreen(ctx, screen, scale, nullptr, &m.backdrops);
+    } else {
         graphics::StateSaver saved(ctx);
         cairo_t* cr = ctx.cairo();
         cairo_matrix_t ctm;
@@ -738,7 +802,6 @@ ComposedScreen Compositor::composeScreen(double scale) {
         cairo_clip(cr);
         cairo_set_matrix(cr, &ctm);
         const Culling culling{damage, reach};
-        std::erase_if(m.backdrops, [](const auto& kept) { return kept.second.owner.expired(); });
         drawScreen(ctx, screen, scale, &culling, &m.backdrops);
     }
     return {m.buffer->image(), boundsOf(damage)};
