@@ -18,6 +18,10 @@ std::vector<device::LocationFix> PhoneSensorFeed::takeFixesUntil(device::Nanos t
     if (!phone_->hasLocation()) return fallback_->takeFixesUntil(t);
     nextPoll_ = (t / kPollInterval + 1) * kPollInterval;
     auto fixes = phone_->takeFixes();
+    // What came before the feed's first take (while the location prompt was up) is past: only the newest of
+    // it is where the phone is.
+    if (!taken_ && fixes.size() > 1) fixes.erase(fixes.begin(), fixes.end() - 1);
+    taken_ = true;
     for (auto& fix : fixes) fix.timestamp = t;
     return fixes;
 }

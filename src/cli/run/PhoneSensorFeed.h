@@ -24,6 +24,7 @@ private:
     std::unique_ptr<linuxphone::PhoneSensors> phone_;
     std::unique_ptr<desktop::SensorFeed> fallback_;
     device::Nanos nextPoll_ = 0;
+    bool taken_ = false;
 };
 
 }  // namespace cli

@@ -100,6 +100,13 @@ TEST(RunLocationPrompt, AClickOnThePromptAnswersItTheFixesFollowAndTheAnswerIsKe
             first.clickAlertButtonAt(c.x);
             const bool fixes = first.journalHas("  fix  ", 3s);
             EXPECT_EQ(fixes, std::string(c.button) == "OK") << first.journal();
+            if (fixes) {
+                // The locations announced while the prompt was up are past: only the newest reaches the app.
+                std::this_thread::sleep_for(300ms);
+                const auto journal = first.journal();
+                EXPECT_EQ(journal.find("  fix  "), journal.rfind("  fix  ")) << journal;
+                EXPECT_NE(journal.find("latitude=47.0001"), std::string::npos) << journal;
+            }
             EXPECT_EQ(first.quit(), 0) << peers::readAll(dir / "stderr.txt");
         }
         EXPECT_EQ(peers::readAll(dir / "state/location-permission"), c.stored);
