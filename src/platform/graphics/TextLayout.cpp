@@ -21,6 +21,9 @@ constexpr std::size_t kPieceBytes = 2048;
 constexpr std::size_t kPieceAfterChange = 512;
 // Lines laid out again above a change: shortening the first word of a line can pull it up onto the line before.
 constexpr std::size_t kLinesBeforeChange = 3;
+// How far back a layout looks for a line that starts on its own (see startsOnItsOwn), and how far past a change
+// the lines must fall back into step at one, before it settles for any line start.
+constexpr std::size_t kLinesToOwnStart = 64;
 
 struct Line {
     std::size_t start;   // byte offset of the line's first character
@@ -70,11 +73,34 @@ struct TextLayout::Impl {
         pango_layout_set_text(layout.get(), text.data() + start, static_cast<int>(end - start));
     }
 
-    // Shapes [start, start + length) as one line, for finding a caret in it.
-    PangoLayoutLine* singleLine(std::size_t start, std::size_t length) const {
-        pango_layout_set_width(layout.get(), -1);
-        pango_layout_set_text(layout.get(), text.data() + start, static_cast<int>(length));
-        return pango_layout_get_line_readonly(layout.get(), 0);
+    // Whether the line at `start` begins with a letter of a script of its own. Pango gives spaces, digits and
+    // punctuation the script of the text before them, and with it their font (a space after a Chinese word takes
+    // the Chinese face, whose height its line then has): only from a line that starts with such a letter does a
+    // layout not depend on the text before it.
+    bool startsOnItsOwn(std::size_t start) const {
+        if (start == 0 || start >= text.size()) return true;
+        const gunichar c = g_utf8_get_char_validated(text.data() + start, static_cast<gssize>(text.size() - start));
+        if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) return false;
+        const GUnicodeScript script = g_unichar_get_script(c);
+        return script != G_UNICODE_SCRIPT_COMMON && script != G_UNICODE_SCRIPT_INHERITED &&
+               script != G_UNICODE_SCRIPT_UNKNOWN;
+    }
+
+    // The nearest line at or before `line` that starts on its own, looking back a bounded number of lines.
+    std::vector<Line>::const_iterator ownStartAtOrBefore(std::vector<Line>::const_iterator line) const {
+        for (std::size_t back = 0; back < kLinesToOwnStart && line != lines.begin() && !startsOnItsOwn(line->start);
+             ++back)
+            --line;
+        return line;
+    }
+
+    // Lays out again, from a line starting on its own at or before `from`, the lines up to `to` and one more, so
+    // that a word broken at the end of the last gets its hyphen. Returns the index of `from` among the layout's lines.
+    std::size_t layOutAgain(std::vector<Line>::const_iterator from, std::vector<Line>::const_iterator to) const {
+        const auto own = ownStartAtOrBefore(from);
+        const auto after = to == lines.end() ? to : std::next(to);
+        layOutPiece(own->start, after == lines.end() ? text.size() : after->start);
+        return static_cast<std::size_t>(from - own);
     }
 
     // Lays the text out from `start`, a line start at `top`, appending to `lines` up to the text's end. With the `old`
@@ -85,6 +111,7 @@ struct TextLayout::Impl {
                 std::size_t settled = 0, std::size_t removed = 0, std::size_t inserted = 0) {
         PangoLayout* l = layout.get();
         std::vector<Line> piece;
+        std::size_t pastSettled = 0;
         for (std::size_t bytes = firstPiece;;) {
             const bool last = text.size() - start <= bytes;
             layOutPiece(start, last ? text.size() : pieceEnd(start, bytes));
@@ -104,11 +131,21 @@ struct TextLayout::Impl {
                 bytes *= 2;
                 continue;
             }
-            // The piece's last line may go on past its end: the next piece starts with it.
-            const Line next = piece.back();
-            if (!last) piece.pop_back();
+            // The piece's last line may go on past its end: the next piece starts with it, or with the last line
+            // before it that starts on its own.
+            std::size_t keep = piece.size();
+            if (!last) {
+                keep = piece.size() - 1;
+                for (std::size_t k = keep; k > 0 && piece.size() - k <= kLinesToOwnStart; --k)
+                    if (startsOnItsOwn(piece[k].start)) {
+                        keep = k;
+                        break;
+                    }
+            }
+            const Line next = piece[std::min(keep, piece.size() - 1)];
+            piece.resize(keep);
             for (const Line& line : piece) {
-                if (old && line.start >= settled) {
+                if (old && line.start >= settled && (startsOnItsOwn(line.start) || ++pastSettled > kLinesToOwnStart)) {
                     const std::size_t was = line.start + removed - inserted;
                     auto same = std::lower_bound(old->begin(), old->end(), was,
                                                  [](const Line& o, std::size_t s) { return o.start < s; });
@@ -144,10 +181,8 @@ TextLayout::TextLayout(std::shared_ptr<Font> font, float wrapWidth)
     setText({});
 }
 
-TextLayout::~TextLayout() {
-    std::lock_guard lock(TextSystem::current().mutex());
-    impl_.reset();
-}
+// Like a font, without asking for the session's text system: a view may go after its session.
+TextLayout::~TextLayout() = default;
 
 const std::shared_ptr<Font>& TextLayout::font() const { return impl_->font; }
 float TextLayout::wrapWidth() const { return impl_->wrapWidth; }
@@ -167,7 +202,9 @@ void TextLayout::replace(std::size_t location, std::size_t length, const std::st
     length = std::min(length, m.text.size() - location);
     std::lock_guard lock(TextSystem::current().mutex());
     const auto from = static_cast<std::size_t>(m.lineHolding(location) - m.lines.begin());
-    const std::size_t first = from > kLinesBeforeChange ? from - kLinesBeforeChange : 0;
+    const auto above =
+        m.lines.begin() + static_cast<std::ptrdiff_t>(from > kLinesBeforeChange ? from - kLinesBeforeChange : 0);
+    const auto first = static_cast<std::size_t>(m.ownStartAtOrBefore(above) - m.lines.cbegin());
     std::vector<Line> old(m.lines.begin() + static_cast<std::ptrdiff_t>(first), m.lines.end());
     m.lines.resize(first);
     m.text.replace(location, length, replacement);
@@ -179,11 +216,13 @@ TextLayout::Caret TextLayout::caretAt(std::size_t index) const {
     const auto& m = *impl_;
     index = std::min(index, m.text.size());
     std::lock_guard lock(TextSystem::current().mutex());
-    const Line& line = *m.lineHolding(index);
-    m.singleLine(line.start, line.length);
+    const auto line = m.lineHolding(index);
+    m.layOutAgain(line, line);
+    const std::size_t own = m.ownStartAtOrBefore(line)->start;
     PangoRectangle caret;
-    pango_layout_index_to_pos(m.layout.get(), static_cast<int>(std::min(index - line.start, line.length)), &caret);
-    return {points(line.x + caret.x), points(line.top), points(line.top + line.height)};
+    pango_layout_index_to_pos(m.layout.get(), static_cast<int>(std::min(index, line->start + line->length) - own),
+                              &caret);
+    return {points(caret.x), points(line->top), points(line->top + line->height)};
 }
 
 void TextLayout::draw(Context& context, Point origin, Color color, Rect visible) const {
@@ -197,14 +236,13 @@ void TextLayout::draw(Context& context, Point origin, Color color, Rect visible)
     auto last = first;
     while (last != m.lines.end() && static_cast<double>(last->top) < bottom) ++last;
     if (first == last) return;
-    // The lines in sight laid out again from the first one's start, which lays them out as before. One line more
-    // is laid out, so that a word broken at the end of the last one in sight gets its hyphen.
-    const auto after = last == m.lines.end() ? last : std::next(last);
-    m.layOutPiece(first->start, after == m.lines.end() ? m.text.size() : after->start);
+    // The lines in sight laid out again, which lays them out as before.
+    std::size_t skip = m.layOutAgain(first, std::prev(last));
+    const GSList* shaped = pango_layout_get_lines_readonly(m.layout.get());
+    for (; skip > 0 && shaped; --skip) shaped = shaped->next;
     cairo_t* cr = context.cr_.get();
     auto line = first;
-    for (const GSList* shaped = pango_layout_get_lines_readonly(m.layout.get()); shaped && line != last;
-         shaped = shaped->next, ++line) {
+    for (; shaped && line != last; shaped = shaped->next, ++line) {
         auto* pangoLine = static_cast<PangoLayoutLine*>(shaped->data);
         PangoRectangle ink, logical;
         pango_layout_line_get_extents(pangoLine, &ink, &logical);
