@@ -1,10 +1,14 @@
 // The display tick in the browser: the main screen launched on the web device in a page, its drawInfo
 // timed through the WebAssembly build against the floor of clearing a screen-sized buffer in the same
-// page, on the screens of the native benchmark (BM_DrawInfo). bench/web/measure.js runs it and sets the
+// page, in the cases of the native benchmark (BM_DrawInfo: two screens, the phone held still or swaying as
+// a walk does). bench/web/measure.js runs it and sets the
 // figures beside the native ones of the same run. The page's clock is coarse (0.1 ms where the page is
-// not isolated), so each figure is the mean of batches timed whole, the two kinds taking turns.
+// not isolated), so each figure is the mean of batches timed whole, the two kinds taking turns. The browser
+// first runs a module on a quick baseline compiler and swaps in optimised code a little later, so the
+// cases run once unreported before the pass that counts.
 #include <emscripten.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -25,7 +29,7 @@ struct Figures {
     double drawInfoMicros = 0, memsetMicros = 0;
 };
 
-Figures measure(double width, double height, int batches, int perBatch) {
+Figures measure(double width, double height, bool swaying, int batches, int perBatch) {
     web::WebDevice::Options options;
     options.screenWidth = width;
     options.screenHeight = height;
@@ -42,9 +46,16 @@ Figures measure(double width, double height, int batches, int perBatch) {
             for (int i = 0; i < 30; ++i) screen.drawInfo();
             std::vector<std::uint32_t> floor(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
             double tick = 0, clear = 0;
+            int ticks = 0;
             for (int b = 0; b < batches; ++b) {
                 const double t0 = emscripten_get_now();
-                for (int i = 0; i < perBatch; ++i) screen.drawInfo();
+                for (int i = 0; i < perBatch; ++i) {
+                    if (swaying) {  // as BM_DrawInfo sways it: the road's foot moves every tick
+                        screen.valueX = static_cast<float>(0.1 * std::sin(++ticks * 0.05));
+                        screen.pointX = static_cast<float>(width / 2 + screen.valueX * (width / 2));
+                    }
+                    screen.drawInfo();
+                }
                 const double t1 = emscripten_get_now();
                 for (int i = 0; i < perBatch; ++i) {
                     std::memset(floor.data(), 0, floor.size() * sizeof floor[0]);
@@ -65,14 +76,16 @@ Figures measure(double width, double height, int batches, int perBatch) {
 }  // namespace
 
 int main() {
+    for (const int sway : {0, 1}) measure(320, 480, sway != 0, 40, 50);
     std::string json = "[";
-    for (const auto& [w, h] : {std::pair{320, 480}, std::pair{390, 844}}) {
-        const auto f = measure(w, h, 40, 50);
-        if (json.size() > 1) json += ",";
-        json += "{\"screen\":\"" + std::to_string(w) + "x" + std::to_string(h) +
-                "\",\"drawInfo_us\":" + std::to_string(f.drawInfoMicros) +
-                ",\"memset_us\":" + std::to_string(f.memsetMicros) + "}";
-    }
+    for (const int sway : {0, 1})
+        for (const auto& [w, h] : {std::pair{320, 480}, std::pair{390, 844}}) {
+            const auto f = measure(w, h, sway != 0, 40, 50);
+            if (json.size() > 1) json += ",";
+            json += "{\"case\":\"" + std::to_string(w) + "/" + std::to_string(h) + "/" + std::to_string(sway) +
+                    "\",\"drawInfo_us\":" + std::to_string(f.drawInfoMicros) +
+                    ",\"memset_us\":" + std::to_string(f.memsetMicros) + "}";
+        }
     json += "]";
     EM_ASM({ window.trelvoBench = JSON.parse(UTF8ToString($0)); }, json.c_str());
     return 0;

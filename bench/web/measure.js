@@ -68,8 +68,7 @@ function nativeTick() {
   const out = execFileSync(NATIVE_BENCH, ['--benchmark_filter=BM_DrawInfo', '--benchmark_format=json'], { maxBuffer: 1 << 24 });
   const figures = {};
   for (const b of JSON.parse(out).benchmarks) {
-    const screen = b.name.replace(/^BM_DrawInfo\//, '').replace('/', 'x');
-    figures[screen] = { drawInfo_us: b.drawInfo_us, memset_us: b.memset_us };
+    figures[b.name.replace(/^BM_DrawInfo\//, '')] = { drawInfo_us: b.drawInfo_us, memset_us: b.memset_us };
   }
   return figures;
 }
@@ -90,8 +89,10 @@ function nativeTick() {
       `from the service worker's cache; an empty page from the same server: ${fixed(frames.empty, 0)} ms ` +
       `(ratios ${fixed(frames.cold / frames.empty)} and ${fixed(frames.warm / frames.empty)})`);
     for (const w of web) {
-      const n = native[w.screen];
-      console.log(`display tick ${w.screen}: drawInfo ${fixed(w.drawInfo_us)} us in the browser, ${fixed(n.drawInfo_us)} us native ` +
+      const n = native[w.case];
+      if (!n) throw new Error(`the native benchmark has no case ${w.case}`);
+      const [width, height, sway] = w.case.split('/');
+      console.log(`display tick ${width}x${height}, ${sway === '1' ? 'swaying' : 'held still'}: drawInfo ${fixed(w.drawInfo_us)} us in the browser, ${fixed(n.drawInfo_us)} us native ` +
         `(ratio ${fixed(w.drawInfo_us / n.drawInfo_us, 2)}); clearing the screen's buffer ${fixed(w.memset_us)} us and ${fixed(n.memset_us)} us ` +
         `(drawInfo / clearing: ${fixed(w.drawInfo_us / w.memset_us, 2)} in the browser, ${fixed(n.drawInfo_us / n.memset_us, 2)} native)`);
     }
