@@ -336,7 +336,7 @@ bool twoEdgeCoverage(const FixedLine& leftLine, const FixedLine& rightLine, Cove
                 std::uint8_t* alphas = writer.room(4);
                 const int leftCount = fullRowAlphas(from, to, left.dy, leftSpan, true, alphas);
                 const int rightCount = fullRowAlphas(rFrom, rTo, right.dy, rightSpan, false, alphas + leftCount);
-                writer.take(static_cast<std::size_t>(leftCount + rightCount));
+                writer.take(static_cast<std::size_t>(leftCount) + static_cast<std::size_t>(rightCount));
                 writer.row({y, lLo, rLo, at, at + static_cast<std::uint32_t>(leftCount),
                             static_cast<std::uint16_t>(leftCount), static_cast<std::uint16_t>(rightCount), 255});
                 continue;
@@ -347,7 +347,7 @@ bool twoEdgeCoverage(const FixedLine& leftLine, const FixedLine& rightLine, Cove
                 renderEdge(l, from, to, left.dy, +1);
                 renderEdge(r, rFrom, rTo, right.dy, -1);
                 const std::uint32_t leftAt = writer.alphaEnd();
-                std::uint8_t* alpha = writer.room(2 * SmallRun::kCapacity);
+                std::uint8_t* alpha = writer.room(std::size_t{2} * SmallRun::kCapacity);
                 std::int16_t cover = 0;
                 auto sweep = [&cover, &alpha](const SmallRun& run) {
                     for (int i = 0; i < run.count; ++i) {
@@ -360,7 +360,7 @@ bool twoEdgeCoverage(const FixedLine& leftLine, const FixedLine& rightLine, Cove
                 sweep(l);
                 const std::uint8_t inside = areaToAlpha(cover);
                 sweep(r);
-                writer.take(static_cast<std::size_t>(l.count + r.count));
+                writer.take(static_cast<std::size_t>(l.count) + static_cast<std::size_t>(r.count));
                 writer.row({y, lLo, rLo, leftAt, leftAt + static_cast<std::uint32_t>(l.count),
                             static_cast<std::uint16_t>(l.count), static_cast<std::uint16_t>(r.count), inside});
                 continue;
