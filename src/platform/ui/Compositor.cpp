@@ -137,7 +137,7 @@ bool keepsBackdrop(const Layer& layer, const AffineTransform& device, Rect bound
 struct Backdrop {
     std::weak_ptr<const Layer> owner;
     ContentDescription state;
-    std::shared_ptr<graphics::Image> picture;
+    std::unique_ptr<graphics::ImageContext> buffer;  // as large as the screen, drawn as the screen is
 };
 using Backdrops = std::unordered_map<const Layer*, Backdrop>;
 
@@ -215,37 +215,44 @@ private:
     // shows changed, then copied.
     void drawBackdrop(Layer& layer, Rect bounds) {
         const AffineTransform device = ctx_.currentTransform();
-        if (!culling_ || culling_->covers(layer)) {
-            // Drawn whole anyway: straight onto the screen, the same pixels; the kept picture is out of date.
-            backdrops_->erase(&layer);
-            layer.drawInContext(ctx_);
-            return;
-        }
         ContentDescription state;
         const bool known = layer.describeContent(state);
         describe(state, device);
         describe(state, bounds);
         auto& kept = (*backdrops_)[&layer];
         const auto owner = layer.weak_from_this();
-        const bool same = known && kept.picture && !kept.owner.owner_before(owner) && !owner.owner_before(kept.owner) &&
+        const bool same = known && kept.buffer && !kept.owner.owner_before(owner) && !owner.owner_before(kept.owner) &&
                           kept.state == state;
-        if (!same) {
-            graphics::ImageContext picture(screen_, false, scale_);
-            for (const auto& t : path_) picture.context().concatCTM(t);
-            layer.drawInContext(picture.context());
-            kept = {owner, std::move(state), picture.image()};
-        }
         const Rect box = transformed(bounds, device);
-        cairo_t* cr = ctx_.cairo();
-        cairo_save(cr);
-        cairo_identity_matrix(cr);
-        cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-        cairo_set_source_surface(cr, kept.picture->cairoSurface(), 0, 0);
-        cairo_rectangle(cr, std::round(box.minX()), std::round(box.minY()),
-                        std::round(box.maxX()) - std::round(box.minX()),
-                        std::round(box.maxY()) - std::round(box.minY()));
-        cairo_fill(cr);
-        cairo_restore(cr);
+        const auto x0 = std::round(box.minX()), y0 = std::round(box.minY());
+        const auto w = std::round(box.maxX()) - x0, h = std::round(box.maxY()) - y0;
+        auto copy = [&](cairo_t* to, cairo_surface_t* from) {
+            cairo_save(to);
+            cairo_identity_matrix(to);
+            cairo_set_operator(to, CAIRO_OPERATOR_SOURCE);
+            cairo_set_source_surface(to, from, 0, 0);
+            cairo_rectangle(to, x0, y0, w, h);
+            cairo_fill(to);
+            cairo_restore(to);
+        };
+        if (!kept.buffer) kept.buffer = std::make_unique<graphics::ImageContext>(screen_, true, scale_);
+        cairo_t* keptCairo = kept.buffer->context().cairo();
+        if (!same && (!culling_ || culling_->covers(layer))) {
+            // Drawn whole anyway: straight onto the screen (the same pixels), and kept from there.
+            layer.drawInContext(ctx_);
+            copy(keptCairo, cairo_get_target(ctx_.cairo()));
+        } else {
+            if (!same) {
+                // Drawn whole into the kept picture through the same transforms as the screen, then copied.
+                auto& c = kept.buffer->context();
+                graphics::StateSaver saved(c);
+                for (const auto& t : path_) c.concatCTM(t);
+                layer.drawInContext(c);
+            }
+            copy(ctx_.cairo(), cairo_get_target(keptCairo));
+        }
+        kept.owner = owner;
+        kept.state = std::move(state);
     }
 
     // Content, sublayers in drawing order, border.
