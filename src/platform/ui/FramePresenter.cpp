@@ -73,17 +73,22 @@ void FramePresenter::present() {
         const int y0 = std::max(0, d.y), y1 = std::min(height, d.y + d.height);
         if (x0 >= x1 || y0 >= y1) return;
         const auto span = static_cast<std::size_t>(x1 - x0);
-        std::vector<std::uint32_t> before(span * static_cast<std::size_t>(y1 - y0)), after(before.size());
+        int top = -1, bottom = -1, left = x1, right = x0 - 1;
         for (int y = y0; y < y1; ++y) {
             std::uint32_t* kept = previous_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x0;
-            const auto at = static_cast<std::size_t>(y - y0) * span;
-            std::memcpy(before.data() + at, kept, span * 4);
-            std::memcpy(after.data() + at, row(y) + x0, span * 4);
-            std::memcpy(kept, row(y) + x0, span * 4);
+            const std::uint32_t* fresh = row(y) + x0;
+            if (std::memcmp(kept, fresh, span * 4) == 0) continue;
+            if (top < 0) top = y;
+            bottom = y;
+            int a = 0;
+            while (kept[a] == fresh[a]) ++a;
+            int b = static_cast<int>(span) - 1;
+            while (kept[b] == fresh[b]) --b;
+            left = std::min(left, x0 + a);
+            right = std::max(right, x0 + b);
+            std::memcpy(kept, fresh, span * 4);
         }
-        damaged = changedPixels(before.data(), after.data(), x1 - x0, y1 - y0);
-        damaged.x += x0;
-        damaged.y += y0;
+        damaged = top < 0 ? device::PixelRect{} : device::PixelRect{left, top, right - left + 1, bottom - top + 1};
     } else {
         // A packed copy of this frame, compared with the next one to find what changed.
         previous_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
