@@ -30,8 +30,9 @@ struct PhoneServiceOptions {
     EvolutionAddressBook::Parser readVCards{};  // empty: no look for Evolution Data Server's address books
 };
 
-// The start-up questions' limit: one display interval.
-constexpr std::chrono::milliseconds kLookTimeout{40};
+// The start-up questions' limit: within one display interval (40 ms), leaving room for the questions still
+// open then to be cancelled and return.
+constexpr std::chrono::milliseconds kLookTimeout{30};
 
 // What the phone offers.
 struct PhoneSurvey {

@@ -1,7 +1,8 @@
 #pragma once
 // Start-up questions: is a service there to use? They are asked before the run loop starts, to choose
 // between a phone service and the desktop's form of it, all at once and within one time limit, so a bus
-// that never answers holds up the start by no more than that (one display interval, 40 ms, in `trelvo run`).
+// that never answers holds up the start by no more than that (in `trelvo run`, less than one display
+// interval).
 
 #include <chrono>
 #include <functional>
