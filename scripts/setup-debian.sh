@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libcairo2-dev libpango1.0-dev fontconfig
-  fonts-urw-base35 fonts-texgyre fonts-liberation2 fonts-droid-fallback fonts-symbola
+  fonts-urw-base35 fonts-texgyre fonts-liberation2 fonts-droid-fallback fonts-symbola fonts-dejavu-core
   libsndfile1-dev libgeographiclib-dev nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev clang-tidy clang-format

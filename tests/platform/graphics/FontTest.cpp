@@ -181,9 +181,11 @@ TEST_F(FontTest, AlignmentPlacesLinesAgainstTheChosenSide) {
     }
 }
 
-// Whatever a user types shows: CJK and emoji find a face in every font the screens use, instead of boxes.
-TEST_F(FontTest, TypedCjkAndEmojiHaveAFaceToShowThem) {
-    const std::string texts[] = {"Grüße, Łódź", "電話してください", "助けて 😀🚑", "ありがとう ☎ ✉", "Ещё раз"};
+// Whatever a user types shows: CJK, emoji, Arabic and Hebrew find a face in every font the screens use, instead
+// of boxes.
+TEST_F(FontTest, TypedCjkEmojiAndArabicHaveAFaceToShowThem) {
+    const std::string texts[] = {"Grüße, Łódź", "電話してください", "助けて 😀🚑", "ありがとう ☎ ✉",
+                                 "Ещё раз",     "اتصل بي من فضلك",  "תתקשר אליי"};
     for (const auto& font :
          {Font::systemFont(14), Font::boldSystemFont(17), Font::fontWithName("HelveticaNeue-Bold", 34)})
         for (const auto& text : texts) EXPECT_EQ(font->unknownGlyphs(text), 0) << font->name() << ": " << text;
