@@ -559,7 +559,8 @@ private:
         if (!image || !image->inkBoxes() || (background && background->alpha > 0) ||
             !exactImageMapping(imageView, device))
             return {};
-        const double perX = bounds.width() / image->pixelWidth(), perY = bounds.height() / image->pixelHeight();
+        const double perX = static_cast<double>(bounds.width()) / image->pixelWidth();
+        const double perY = static_cast<double>(bounds.height()) / image->pixelHeight();
         std::vector<graphics::PixelBox> bands;
         constexpr std::size_t kMostBands = 64;
         for (const auto& b : *image->inkBoxes()) {
@@ -633,7 +634,7 @@ namespace {
 // told. A drawing whose pixels depend on how much of it is drawn is then taken in whole or not at all.
 std::vector<graphics::PixelBox> damageBetween(const std::vector<Drawing>& before, const std::vector<Drawing>& now,
                                               graphics::PixelBox screen) {
-    const std::vector<graphics::PixelBox> everything{screen};
+    std::vector<graphics::PixelBox> everything{screen};
     std::map<std::pair<const void*, int>, std::size_t> earlier;
     for (std::size_t i = 0; i < before.size(); ++i) {
         if (!before[i].known) return everything;
