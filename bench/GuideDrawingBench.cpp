@@ -80,10 +80,12 @@ struct SurfaceRelease {
 };
 using Surface = std::unique_ptr<cairo_surface_t, SurfaceRelease>;
 
-Surface drawWithCairo(const Screen& s, float pointX, float phase) {
-    Surface surface(
-        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(s.width), static_cast<int>(s.height)));
+// The same picture by bare Cairo, at `scale` pixels per point.
+Surface drawWithCairo(const Screen& s, float pointX, float phase, double scale = 1.0) {
+    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(s.width * scale),
+                                               static_cast<int>(s.height * scale)));
     cairo_t* cr = cairo_create(surface.get());
+    cairo_scale(cr, scale, scale);
 
     cairo_save(cr);
     cairo_move_to(cr, pointX - 100, s.height);
@@ -187,35 +189,7 @@ void BM_GuideAtScale(benchmark::State& state) {
         endImageContext();
         return image;
     };
-    auto bareCairo = [&](float phase) {
-        Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
-        cairo_t* cr = cairo_create(surface.get());
-        cairo_scale(cr, scale, scale);
-        cairo_move_to(cr, s.cx() - 100, s.height);
-        cairo_line_to(cr, s.cx() - 10, s.cy() + kDist);
-        cairo_line_to(cr, s.cx() + 10, s.cy() + kDist);
-        cairo_line_to(cr, s.cx() + 100, s.height);
-        cairo_save(cr);
-        cairo_clip(cr);
-        cairo_pattern_t* gradient = cairo_pattern_create_linear(s.cx(), 0, s.cx(), s.height);
-        cairo_pattern_add_color_stop_rgba(gradient, 0, kColors[0], kColors[1], kColors[2], kColors[3]);
-        cairo_pattern_add_color_stop_rgba(gradient, 1, kColors[4], kColors[5], kColors[6], kColors[7]);
-        cairo_set_source(cr, gradient);
-        cairo_paint(cr);
-        cairo_pattern_destroy(gradient);
-        cairo_restore(cr);
-        cairo_set_source_rgba(cr, 0, 1, 0, 1);
-        cairo_set_line_width(cr, 1.0);
-        const double dashes[] = {kDashes[0], kDashes[1]};
-        cairo_set_dash(cr, dashes, 2, phase);
-        Segment segments[6];
-        marks(s, segments);
-        for (const auto& m : segments) cairo_move_to(cr, m.x0, m.y0), cairo_line_to(cr, m.x1, m.y1);
-        cairo_stroke(cr);
-        cairo_destroy(cr);
-        cairo_surface_flush(surface.get());
-        return surface;
-    };
+    auto bareCairo = [&](float phase) { return drawWithCairo(s, s.cx(), phase, scale); };
     std::vector<std::uint32_t> floor(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     std::shared_ptr<graphics::Image> shown;
     Surface bare;
