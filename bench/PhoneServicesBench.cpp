@@ -24,6 +24,7 @@
 #include "devices/linux/GstCamera.h"
 #include "devices/linux/IioAccelerometer.h"
 #include "devices/linux/ModemManager.h"
+#include "devices/linux/Peers.h"
 
 namespace {
 
@@ -125,20 +126,11 @@ BENCHMARK(BM_AddressBookWithEdsHanging)->Iterations(2000);
 // Start and stop of the location feed, with gpsd absent (nothing on the port) or silent (a listener that
 // never sends a report): the destructor's join is the longest the main thread can wait on it.
 void BM_GpsdClientStartStop(benchmark::State& state) {
-    int listener = -1;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
     const bool silent = state.range(0) == 1;
-    if (silent)
-        ::listen(listener, 64);
-    else
-        ::close(listener);  // the port is free: connections are refused
-    const std::string port = std::to_string(ntohs(addr.sin_port));
+    int portNumber = 0;
+    const int listener = peers::loopbackSocket(portNumber, silent ? 64 : 0);
+    if (!silent) ::close(listener);  // the port is free: connections are refused
+    const std::string port = std::to_string(portNumber);
     timed(state, [&] {
         linuxphone::GpsdClient client(
             {"127.0.0.1", port}, [](const device::LocationFix&) {}, [](const std::string&) {});

@@ -244,17 +244,11 @@ TEST(Presence, QuestionsAreAskedAtOnceAndTheSlowOnesCancelled) {
 }
 
 TEST(Presence, TcpListening) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(listener, 4);
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
-    EXPECT_TRUE(linuxphone::tcpListening("127.0.0.1", std::to_string(ntohs(addr.sin_port)), 1000ms));
+    int port = 0;
+    const int listener = peers::loopbackSocket(port);
+    EXPECT_TRUE(linuxphone::tcpListening("127.0.0.1", std::to_string(port), 1000ms));
     ::close(listener);
-    EXPECT_FALSE(linuxphone::tcpListening("127.0.0.1", std::to_string(ntohs(addr.sin_port)), 1000ms));
+    EXPECT_FALSE(linuxphone::tcpListening("127.0.0.1", std::to_string(port), 1000ms));
     EXPECT_FALSE(linuxphone::tcpListening("no-such-host.invalid", "2947", 1000ms));
 }
 

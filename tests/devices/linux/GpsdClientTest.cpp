@@ -264,17 +264,7 @@ TEST(GpsdClient, GpsdKilledAndRestartedGivesOneLogLineAndFixesResume) {
 class FakeGpsd {
 public:
     explicit FakeGpsd(std::vector<std::string> lines) : lines_(std::move(lines)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        int one = 1;
-        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        ::listen(listener_, 4);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &len);
-        port_ = ntohs(addr.sin_port);
+        listener_ = peers::loopbackSocket(port_);
         thread_ = std::thread([this] { serve(); });
     }
     ~FakeGpsd() {

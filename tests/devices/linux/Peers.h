@@ -92,17 +92,28 @@ private:
     pid_t pid_ = -1;
 };
 
-// A TCP port on the loopback that nothing listens on at the moment.
-inline int freePort() {
+// A TCP socket on the loopback, bound to a port the system chose (given back in `port`), listening with
+// `backlog` unless that is 0.
+inline int loopbackSocket(int& port, int backlog = 4) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int one = 1;
+    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
     ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    if (backlog > 0) ::listen(fd, backlog);
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
+    port = ntohs(addr.sin_port);
+    return fd;
+}
+
+// A TCP port on the loopback that nothing listens on at the moment.
+inline int freePort() {
+    int port = 0;
+    ::close(loopbackSocket(port, 0));
+    return port;
 }
 
 // Polls `done` until it holds or `timeout` passes; whether it held.
