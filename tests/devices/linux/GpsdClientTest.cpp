@@ -136,10 +136,13 @@ const std::string kGpsLogs = TRELVO_GPS_LOGS;
 class GpsFake {
 public:
     GpsFake(const peers::ScratchFolder& dir, int port, const std::string& log, bool once)
-        : process_(args(port, log, once), dir / ("gpsfake-" + std::to_string(runs_++) + ".out"), dir / "gpsfake.err",
+        : errors_(dir / "gpsfake.err"),
+          process_(args(port, log, once), dir / ("gpsfake-" + std::to_string(runs_++) + ".out"), errors_,
                    {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"}) {}
     void kill() { process_.kill(); }
     void waitForEnd() { process_.wait(); }
+    // What gpsfake and its gpsd said on stderr, for a failure's message.
+    std::string errors() const { return "gpsfake's stderr:\n" + peers::readAll(errors_); }
 
 private:
     static std::vector<std::string> args(int port, const std::string& log, bool once) {
@@ -150,6 +153,7 @@ private:
         return a;
     }
     static inline int runs_ = 0;
+    std::filesystem::path errors_;
     peers::Process process_;
 };
 
@@ -207,7 +211,7 @@ TEST_P(ReceiverLogs, FixesMatchGpsdsOwnReports) {
     }
     // The client may connect a report or two after gpsd starts reading the log; from its first fix on,
     // every report must arrive, in order, with the same values.
-    ASSERT_FALSE(got.fixes.empty());
+    ASSERT_FALSE(got.fixes.empty()) << fake.errors() << "client log:\n" << testing::PrintToString(got.log);
     std::size_t skipped = 0;
     while (skipped < expected.size() && std::fabs(expected[skipped].lat - got.fixes[0].latitude) > 1e-9) ++skipped;
     EXPECT_LE(skipped, 2u) << "the first fix received is report " << skipped;
@@ -247,7 +251,8 @@ TEST(GpsdClient, GpsdKilledAndRestartedGivesOneLogLineAndFixesResume) {
     EXPECT_EQ(got.logCount(), 1u);
     {
         GpsFake fake(dir, port, "bu303-stillfix.log", false);
-        ASSERT_TRUE(peers::waitFor([&] { return got.fixCount() >= 3; }, 20000ms)) << "no fixes from gpsd";
+        ASSERT_TRUE(peers::waitFor([&] { return got.fixCount() >= 3; }, 20000ms)) << "no fixes from gpsd\n"
+                                                                                  << fake.errors();
         fake.kill();
     }
     ASSERT_TRUE(peers::waitFor([&] { return !client.connected(); }, 3000ms));

@@ -7,16 +7,21 @@
 #include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -109,11 +114,54 @@ inline int loopbackSocket(int& port, int backlog = 4) {
     return fd;
 }
 
-// A TCP port on the loopback that nothing listens on at the moment.
+// A TCP port on the loopback for a peer to listen on. It comes from below the kernel's ephemeral range, so no
+// outgoing connection or other bind-to-any-port can take it before the peer binds, and it is free on both
+// 127.0.0.1 and ::1 (clients of "localhost" may try either). Test processes run in parallel: a lock file per
+// port, held until this process ends, keeps two of them from choosing the same one.
 inline int freePort() {
-    int port = 0;
-    ::close(loopbackSocket(port, 0));
-    return port;
+    static std::mutex mutex;
+    static std::vector<int> heldLocks;
+    std::lock_guard lock(mutex);
+    auto freeOn = [](int family, int port) {
+        const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) return family == AF_INET6;  // no IPv6 at all: nothing can take the port there
+        const int one = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        int rc;
+        if (family == AF_INET) {
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(static_cast<std::uint16_t>(port));
+            rc = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        } else {
+            ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+            sockaddr_in6 a{};
+            a.sin6_family = AF_INET6;
+            a.sin6_addr = in6addr_loopback;
+            a.sin6_port = htons(static_cast<std::uint16_t>(port));
+            rc = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            if (rc != 0 && errno == EADDRNOTAVAIL) rc = 0;  // no ::1 on this machine
+        }
+        ::close(fd);
+        return rc == 0;
+    };
+    std::random_device seed;
+    std::mt19937 random(seed());
+    std::uniform_int_distribution<int> pick(20000, 32000);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const int port = pick(random);
+        const auto lockPath = "/tmp/trelvo-test-port-" + std::to_string(port) + ".lock";
+        const int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (lockFd < 0) continue;
+        if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0 || !freeOn(AF_INET, port) || !freeOn(AF_INET6, port)) {
+            ::close(lockFd);
+            continue;
+        }
+        heldLocks.push_back(lockFd);
+        return port;
+    }
+    throw std::runtime_error("no free loopback port between 20000 and 32000");
 }
 
 // Polls `done` until it holds or `timeout` passes; whether it held.
