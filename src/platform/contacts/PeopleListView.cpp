@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "platform/graphics/Context.h"
 #include "platform/graphics/Font.h"
@@ -42,6 +43,18 @@ void PeopleListView::touchUpInside(graphics::Point p) {
     if (p.y < 0) return;
     const auto row = static_cast<std::size_t>(std::floor((p.y + offset_) / kRowHeight));
     if (row < names_.size() && onSelect_) onSelect_(row);
+}
+
+bool PeopleListView::describeContent(ui::ContentDescription& into) {
+    if (typeid(*this) != typeid(PeopleListView)) return false;  // a subclass may draw more
+    // Only the rows in view are drawn: their names and where the scroll puts them.
+    into.add(std::shared_ptr<const void>(font_));
+    into.add(offset_);
+    const auto [first, end] = visibleRows();
+    into.add(first);
+    into.add(end);
+    for (std::size_t row = first; row < end; ++row) into.add(names_[row]);
+    return true;
 }
 
 void PeopleListView::drawContent(graphics::Context& context) {

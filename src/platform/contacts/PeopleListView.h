@@ -31,6 +31,7 @@ public:
 
     void touchUpInside(graphics::Point p) override;
     void drawContent(graphics::Context& context) override;
+    bool describeContent(ui::ContentDescription& into) override;
 
 protected:
     void didChangeSize(graphics::Size oldSize) override;

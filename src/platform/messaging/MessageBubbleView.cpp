@@ -1,6 +1,7 @@
 #include "platform/messaging/MessageBubbleView.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "platform/graphics/Context.h"
 #include "platform/graphics/Font.h"
@@ -14,6 +15,13 @@ const graphics::Color kBubbleColor{0.2, 0.78, 0.35, 1};
 
 MessageBubbleView::MessageBubbleView(graphics::Rect frame) : View(frame), font_(graphics::Font::systemFont(16)) {
     setUserInteractionEnabled(false);
+}
+
+bool MessageBubbleView::describeContent(ui::ContentDescription& into) {
+    if (typeid(*this) != typeid(MessageBubbleView)) return false;  // a subclass may draw more
+    into.add(std::shared_ptr<const void>(font_));
+    into.add(text_);
+    return true;
 }
 
 void MessageBubbleView::drawContent(graphics::Context& context) {

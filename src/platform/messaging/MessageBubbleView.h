@@ -19,6 +19,7 @@ public:
     void setText(std::string text) { text_ = std::move(text); }
 
     void drawContent(graphics::Context& context) override;
+    bool describeContent(ui::ContentDescription& into) override;
 
 private:
     std::string text_;

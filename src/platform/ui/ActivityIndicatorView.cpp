@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <typeinfo>
 
 #include "platform/device/Device.h"
 #include "platform/foundation/RunLoop.h"
@@ -12,6 +13,14 @@ namespace ui {
 namespace {
 constexpr int kSpokes = 12;
 constexpr device::Nanos kStep = device::kSecond / kSpokes;  // one spoke further each twelfth of a second
+
+float spokeWidthFor(float radius) { return std::max(2.0f, radius * 0.18f); }
+
+// The brightest spoke: it moves one place clockwise per step while the spinner animates.
+int headSpoke(bool animating) {
+    const device::Nanos now = foundation::RunLoop::hasMain() ? foundation::RunLoop::main().now() : 0;
+    return animating ? static_cast<int>((now / kStep) % kSpokes) : 0;
+}
 }  // namespace
 
 ActivityIndicatorView::ActivityIndicatorView(graphics::Rect frame, int style) : View(frame), style_(style) {
@@ -43,15 +52,29 @@ void ActivityIndicatorView::announce() const {
         device::current().notice({"activity", {{"view", identifier()}, {"animating", animating_}}});
 }
 
+graphics::Rect ActivityIndicatorView::spinnerExtent() const {
+    // A spoke's outer corners lie a little beyond the radius.
+    const float radius = diameterForStyle(style_) / 2;
+    const float reach = radius + spokeWidthFor(radius) / 2;
+    const auto b = bounds();
+    return {b.midX() - reach, b.midY() - reach, 2 * reach, 2 * reach};
+}
+
+bool ActivityIndicatorView::describeContent(ContentDescription& into) {
+    if (typeid(*this) != typeid(ActivityIndicatorView)) return false;  // a subclass may draw more
+    into.add(style_);
+    into.add(headSpoke(animating_));
+    return true;
+}
+
 void ActivityIndicatorView::drawContent(graphics::Context& context) {
     View::drawContent(context);
     const auto b = bounds();
     const float radius = diameterForStyle(style_) / 2;
-    const float spokeLength = radius * 0.5f, spokeWidth = std::max(2.0f, radius * 0.18f);
+    const float spokeLength = radius * 0.5f, spokeWidth = spokeWidthFor(radius);
     const graphics::Color colour = style_ == kStyleGray ? graphics::Color::grayColor() : graphics::Color::whiteColor();
-    // The brightest spoke moves one place clockwise per step; the others trail it, fading.
-    const device::Nanos now = foundation::RunLoop::hasMain() ? foundation::RunLoop::main().now() : 0;
-    const int head = animating_ ? static_cast<int>((now / kStep) % kSpokes) : 0;
+    // The others trail the brightest spoke, fading.
+    const int head = headSpoke(animating_);
 
     graphics::StateSaver saved(context);
     context.translate(b.midX(), b.midY());

@@ -22,7 +22,10 @@ public:
 
     // The spinner is drawn at its style's size (37 points large, else 20) in the middle of the bounds.
     static float diameterForStyle(int style) { return style == kStyleWhiteLarge ? 37.0f : 20.0f; }
+    // The square the spokes reach, in the bounds' coordinates (larger than the bounds for a small view).
+    graphics::Rect spinnerExtent() const;
     void drawContent(graphics::Context& context) override;
+    bool describeContent(ContentDescription& into) override;
 
 private:
     void announce() const;

@@ -1,6 +1,7 @@
 #include "platform/ui/AlertView.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "platform/graphics/Context.h"
 #include "platform/graphics/Font.h"
@@ -75,6 +76,15 @@ void AlertView::touchUpInside(graphics::Point p) {
             dismissWithClickedButtonIndex(i, true);
             return;
         }
+}
+
+bool AlertView::describeContent(ContentDescription& into) {
+    if (typeid(*this) != typeid(AlertView)) return false;  // a subclass may draw more
+    into.add(title_);
+    into.add(message_);
+    into.add(buttons_.size());
+    for (const auto& b : buttons_) into.add(b);
+    return true;
 }
 
 void AlertView::drawContent(graphics::Context& context) {

@@ -44,6 +44,7 @@ public:
 
     void touchUpInside(graphics::Point p) override;
     void drawContent(graphics::Context& context) override;
+    bool describeContent(ContentDescription& into) override;
 
 private:
     static bool wraps(const graphics::Font& font, const std::string& text);

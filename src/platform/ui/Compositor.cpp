@@ -14,6 +14,8 @@
 #include "platform/graphics/DirtyRegion.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/ui/ActivityIndicatorView.h"
+#include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/CompositorCache.h"
@@ -484,12 +486,16 @@ private:
 
     // What the layer's own drawing covers, in its coordinates.
     static Rect contentExtent(const Layer& layer, Rect bounds) {
-        const auto* imageView = dynamic_cast<const ImageView*>(layer.view());
+        const View* view = layer.view();
+        const auto* imageView = dynamic_cast<const ImageView*>(view);
         if (imageView && imageView->image() && imageView->contentMode() == ImageView::kCenter) {
             const auto s = imageView->image()->size();
             return unionOf(bounds,
                            {(bounds.width() - s.width) / 2, (bounds.height() - s.height) / 2, s.width, s.height});
         }
+        if (const auto* spinner = dynamic_cast<const ActivityIndicatorView*>(view))
+            return unionOf(bounds, spinner->spinnerExtent());
+        if (const auto* alert = dynamic_cast<const AlertView*>(view)) return unionOf(bounds, alert->boxFrame());
         return bounds;
     }
 

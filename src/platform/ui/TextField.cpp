@@ -1,6 +1,7 @@
 #include "platform/ui/TextField.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "platform/graphics/Context.h"
 #include "platform/graphics/Font.h"
@@ -46,6 +47,21 @@ void TextField::touchUpInside(graphics::Point) { becomeFirstResponder(); }
 
 bool TextField::resignFirstResponder() {
     giveUpKeyboard(*this);
+    return true;
+}
+
+bool TextField::describeContent(ContentDescription& into) {
+    if (typeid(*this) != typeid(TextField)) return false;  // a subclass may draw more
+    into.add(std::shared_ptr<const void>(font_));
+    into.add(alignment_);
+    into.add(text());
+    if (text().empty())
+        into.add(placeholder_);
+    else
+        for (const double v : {textColor_.red, textColor_.green, textColor_.blue, textColor_.alpha}) into.add(v);
+    const bool editing = isFirstResponder();
+    into.add(editing);
+    if (editing) into.add(selectedRange().location);
     return true;
 }
 

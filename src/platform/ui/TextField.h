@@ -54,6 +54,7 @@ public:
     bool isFirstResponder() const override { return hasKeyboard(*this); }
 
     void drawContent(graphics::Context& context) override;
+    bool describeContent(ContentDescription& into) override;
 
 private:
     EditableText editor_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "platform/graphics/Context.h"
 #include "platform/graphics/Font.h"
@@ -56,6 +57,17 @@ const graphics::TextLayout& TextView::layout(float wrapWidth) {
         layout_->setText(editor_.text());
     }
     return *layout_;
+}
+
+bool TextView::describeContent(ContentDescription& into) {
+    if (typeid(*this) != typeid(TextView)) return false;  // a subclass may draw more
+    into.add(std::shared_ptr<const void>(font_));
+    into.add(editor_.text());
+    for (const double v : {textColor_.red, textColor_.green, textColor_.blue, textColor_.alpha}) into.add(v);
+    const bool editing = isFirstResponder();
+    into.add(editing);
+    if (editing) into.add(editor_.selection().location);  // the cursor, and the scroll that keeps it in sight
+    return true;
 }
 
 void TextView::drawContent(graphics::Context& context) {

@@ -55,6 +55,7 @@ public:
     bool isFirstResponder() const override { return hasKeyboard(*this); }
 
     void drawContent(graphics::Context& context) override;
+    bool describeContent(ContentDescription& into) override;
 
 private:
     // Replaces `range` with `replacement` if the delegate agrees.
