@@ -3,7 +3,6 @@
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
-#include <pango/pangofc-fontmap.h>
 
 #include <filesystem>
 
@@ -54,14 +53,13 @@ ConfigHandle applicationConfiguration() {
 
 TextSystem::TextSystem() : backend_(std::make_unique<Backend>()) {
     // Made current before the font map exists, so that Pango's start-up finds a configuration in place instead of
-    // loading the default one as well (fontconfig takes its own reference).
+    // loading the default one as well (fontconfig takes its own reference). A font map without a configuration of
+    // its own uses the current one; it is not given this one explicitly, since that makes Pango rebuild its list
+    // of families at once, which costs more than the rest of the set-up and is not needed to load a font.
     const ConfigHandle config = applicationConfiguration();
     if (config) FcConfigSetCurrent(config.get());
 
     backend_->fontMap.reset(pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT));
-    // The font map takes its own reference to the configuration.
-    if (config && PANGO_IS_FC_FONT_MAP(backend_->fontMap.get()))
-        pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(backend_->fontMap.get()), config.get());
     backend_->context.reset(pango_font_map_create_context(backend_->fontMap.get()));
 
     // Exact metrics: no hinting of outlines or metrics, no rounding of glyph positions to whole pixels.
