@@ -23,6 +23,7 @@ Session::Session(std::shared_ptr<device::Device> device)
       accelerometer_("accelerometer", [] { return std::make_shared<motion::Accelerometer>(); }),
       images_("resource images", &graphics::makeNamedImages),
       compositorCaches_("compositor caches", &ui::compositing::makeCompositorCaches),
+      animations_("animation blocks", &ui::detail::makeAnimationTransactions),
       application_("application", &ui::Application::make) {
     loop_.setInputHandler(
         [](const device::InputEvent& event) { ui::Application::sharedApplication().handleInput(event); });

@@ -6,17 +6,20 @@
 #include <vector>
 
 #include "platform/foundation/RunLoop.h"
+#include "platform/foundation/SessionSlot.h"
 
 namespace ui {
 namespace detail {
 namespace {
-std::vector<std::shared_ptr<Transaction>>& stack() {
-    static std::vector<std::shared_ptr<Transaction>> s;
-    return s;
-}
+using Slot = foundation::SessionSlot<AnimationTransactions>;
 }  // namespace
-Transaction* currentTransaction() { return stack().empty() ? nullptr : stack().back().get(); }
-std::shared_ptr<Transaction> currentTransactionShared() { return stack().empty() ? nullptr : stack().back(); }
+std::shared_ptr<AnimationTransactions> makeAnimationTransactions() { return std::make_shared<AnimationTransactions>(); }
+Transaction* currentTransaction() { return currentTransactionShared().get(); }
+std::shared_ptr<Transaction> currentTransactionShared() {
+    if (!Slot::available()) return nullptr;
+    const auto& open = Slot::current().open;
+    return open.empty() ? nullptr : open.back();
+}
 }  // namespace detail
 
 namespace {
@@ -82,9 +85,16 @@ void animateWithDuration(double duration, double delay, int curve, const std::fu
     tx->duration = device::fromSeconds(std::max(0.0, duration));
     tx->curve = curve;
     tx->completion = std::move(completion);
-    detail::stack().push_back(tx);
-    if (animations) animations();
-    detail::stack().pop_back();
+    {
+        // Closed however the block ends, so a block that throws leaves no animation recording behind it.
+        auto& open = detail::Slot::current().open;
+        open.push_back(tx);
+        struct Close {
+            std::vector<std::shared_ptr<detail::Transaction>>& open;
+            ~Close() { open.pop_back(); }
+        } close{open};
+        if (animations) animations();
+    }
     // The completion comes when the block's time is up, or on the next turn of the loop if nothing animated.
     const device::Nanos end = tx->pending > 0 ? tx->start + tx->duration : loop.now();
     // The completion runs once and is then released: views keep their finished animations, and a

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/device/Device.h"
 
@@ -38,7 +39,13 @@ struct Transaction {
     bool interrupted = false;
     std::function<void(bool)> completion;
 };
-// The block being recorded, or none.
+// The blocks being recorded, the innermost last: the session's (made by makeAnimationTransactions).
+struct AnimationTransactions {
+    std::vector<std::shared_ptr<Transaction>> open;
+};
+std::shared_ptr<AnimationTransactions> makeAnimationTransactions();
+
+// The block being recorded, or none (also when no session is running).
 Transaction* currentTransaction();
 std::shared_ptr<Transaction> currentTransactionShared();
 
