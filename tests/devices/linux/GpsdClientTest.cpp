@@ -132,31 +132,6 @@ struct Received {
 
 const std::string kGpsLogs = TRELVO_GPS_LOGS;
 
-// gpsd started by gpsfake on a private port, replaying one receiver log.
-class GpsFake {
-public:
-    GpsFake(const peers::ScratchFolder& dir, int port, const std::string& log, bool once)
-        : errors_(dir / "gpsfake.err"),
-          process_(args(port, log, once), dir / ("gpsfake-" + std::to_string(runs_++) + ".out"), errors_,
-                   {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"}) {}
-    void kill() { process_.kill(); }
-    void waitForEnd() { process_.wait(); }
-    // What gpsfake and its gpsd said on stderr, for a failure's message.
-    std::string errors() const { return "gpsfake's stderr:\n" + peers::readAll(errors_); }
-
-private:
-    static std::vector<std::string> args(int port, const std::string& log, bool once) {
-        // -n: gpsd reads the log at once; 0.05 s between sentences leaves time for the client to connect.
-        std::vector<std::string> a{"/usr/bin/gpsfake", "-P", std::to_string(port), "-n", "-c", "0.05", "-W", "1", "-q"};
-        if (once) a.push_back("-1");
-        a.push_back(kGpsLogs + "/" + log);
-        return a;
-    }
-    static inline int runs_ = 0;
-    std::filesystem::path errors_;
-    peers::Process process_;
-};
-
 void requireGpsd() {
     if (!peers::haveProgram("/usr/bin/gpsfake") || !peers::haveProgram("/usr/sbin/gpsd"))
         GTEST_SKIP() << "gpsd and gpsfake are not installed (scripts/setup-debian.sh installs them)";
@@ -196,7 +171,7 @@ TEST_P(ReceiverLogs, FixesMatchGpsdsOwnReports) {
     peers::ScratchFolder dir;
     const int port = peers::freePort();
     Received got;
-    GpsFake fake(dir, port, log, true);
+    peers::GpsFake fake(dir, port, kGpsLogs + "/" + log, true);
     GpsdClient client({"localhost", std::to_string(port)}, got.fixSink(), got.logSink(), {10ms, 50ms});
     // A log without a fix must stay silent to the end; the others end with their last fix.
     const auto deadline = expected.empty() ? 4000ms : 20000ms;
@@ -250,7 +225,7 @@ TEST(GpsdClient, GpsdKilledAndRestartedGivesOneLogLineAndFixesResume) {
     std::this_thread::sleep_for(500ms);
     EXPECT_EQ(got.logCount(), 1u);
     {
-        GpsFake fake(dir, port, "bu303-stillfix.log", false);
+        peers::GpsFake fake(dir, port, kGpsLogs + "/bu303-stillfix.log", false);
         ASSERT_TRUE(peers::waitFor([&] { return got.fixCount() >= 3; }, 20000ms)) << "no fixes from gpsd\n"
                                                                                   << fake.errors();
         fake.kill();
@@ -260,7 +235,7 @@ TEST(GpsdClient, GpsdKilledAndRestartedGivesOneLogLineAndFixesResume) {
     std::this_thread::sleep_for(1000ms);
     EXPECT_EQ(got.logCount(), 2u) << "one line for the second outage";
     EXPECT_EQ(got.fixCount(), before);
-    GpsFake again(dir, port, "bu303-stillfix.log", false);
+    peers::GpsFake again(dir, port, kGpsLogs + "/bu303-stillfix.log", false);
     EXPECT_TRUE(peers::waitFor([&] { return got.fixCount() >= before + 3; }, 20000ms)) << "fixes did not resume";
     EXPECT_EQ(got.logCount(), 2u);
 }

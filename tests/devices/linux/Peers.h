@@ -164,6 +164,38 @@ inline int freePort() {
     throw std::runtime_error("no free loopback port between 20000 and 32000");
 }
 
+// gpsd started by gpsfake on a private port, replaying one receiver log (`once`: a single pass, then it ends).
+// gpsfake names its control socket after its own process id in $TMPDIR; a socket left behind by an earlier,
+// killed run whose id came round again would pass for the new gpsd's and the log's device would never be added.
+// So each run gets a folder of its own for it.
+class GpsFake {
+public:
+    GpsFake(const ScratchFolder& dir, int port, const std::string& logPath, bool once)
+        : errors_(dir / ("gpsfake-" + std::to_string(runs_) + ".err")), process_(start(dir, port, logPath, once)) {}
+    void kill() { process_->kill(); }
+    void waitForEnd() { process_->wait(); }
+    // What gpsfake and its gpsd said on stderr, for a failure's message.
+    std::string errors() const { return "gpsfake's stderr:\n" + readAll(errors_); }
+
+private:
+    std::unique_ptr<Process> start(const ScratchFolder& dir, int port, const std::string& logPath, bool once) {
+        const auto run = std::to_string(runs_++);
+        const auto tmp = dir / ("gpsfake-" + run + ".tmp");
+        std::filesystem::create_directories(tmp);
+        // -n: gpsd reads the log at once; 0.05 s between sentences leaves time for the client to connect.
+        std::vector<std::string> args{
+            "/usr/bin/gpsfake", "-P", std::to_string(port), "-n", "-c", "0.05", "-W", "1", "-q"};
+        if (once) args.push_back("-1");
+        args.push_back(logPath);
+        return std::make_unique<Process>(
+            args, dir / ("gpsfake-" + run + ".out"), errors_,
+            std::vector<std::string>{"PATH=/usr/sbin:/usr/bin:/sbin:/bin", "TMPDIR=" + tmp.string()});
+    }
+    static inline int runs_ = 0;
+    std::filesystem::path errors_;
+    std::unique_ptr<Process> process_;
+};
+
 // Polls `done` until it holds or `timeout` passes; whether it held.
 inline bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;

@@ -70,16 +70,15 @@ TEST(RunWithGpsd, JournalFixesMatchGpsdsReports) {
          "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string()},
         dir / "stderr.txt");
     // gpsd comes up after the app: the app waits for it without stopping.
-    peers::Process gpsfake({"/usr/bin/gpsfake", "-P", std::to_string(port), "-n", "-c", "0.05", "-W", "1", "-q", "-1",
-                            kGpsLogs + "/" + log},
-                           dir / "gpsfake.out", dir / "gpsfake.err", {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"});
+    peers::GpsFake gpsfake(dir, port, kGpsLogs + "/" + log, true);
     const auto expected = gpsdFixes(log);
-    gpsfake.wait();
+    gpsfake.waitForEnd();
     std::this_thread::sleep_for(500ms);
     trelvo.signal(SIGTERM);
     EXPECT_EQ(trelvo.wait(20s), 0) << peers::readAll(dir / "stderr.txt");
     const auto got = journalFixes(peers::readAll(dir / "journal.txt"));
-    ASSERT_FALSE(got.empty()) << peers::readAll(dir / "journal.txt") << peers::readAll(dir / "stderr.txt");
+    ASSERT_FALSE(got.empty()) << peers::readAll(dir / "journal.txt") << peers::readAll(dir / "stderr.txt")
+                              << gpsfake.errors();
     // The app connects a moment after gpsd starts; from its first fix on every report arrives in order.
     std::size_t skipped = 0;
     while (skipped < expected.size() && std::fabs(expected[skipped][0] - got[0][0]) > 1e-6) ++skipped;
@@ -137,14 +136,12 @@ TEST(RunWithGpsd, AWalkFromAMovingLogSumsItsDistance) {
         20s));
     window = window.substr(0, window.find('\n'));
     // 0.1 s between sentences: the walk lasts long enough to start a test part way.
-    peers::Process gpsfake({"/usr/bin/gpsfake", "-P", std::to_string(port), "-n", "-c", "0.05", "-W", "1", "-q", "-1",
-                            kGpsLogs + "/trimble-lassen_iq-playacar.log"},
-                           dir / "gpsfake.out", dir / "gpsfake.err", {"PATH=/usr/sbin:/usr/bin:/sbin:/bin"});
+    peers::GpsFake gpsfake(dir, port, kGpsLogs + "/trimble-lassen_iq-playacar.log", true);
     const auto journal = [&] { return peers::readAll(dir / "journal.txt"); };
     ASSERT_TRUE(testing_support::eventually([&] { return journalFixes(journal()).size() >= 2; }, 20s)) << journal();
     const std::string clicked = window;
     ASSERT_EQ(xdotool({"mousemove", "--window", clicked, "104", "400", "click", "1"}), 0);
-    gpsfake.wait();
+    gpsfake.waitForEnd();
     std::this_thread::sleep_for(1s);
     trelvo.signal(SIGTERM);
     trelvo.wait(20s);
