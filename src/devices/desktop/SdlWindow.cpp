@@ -12,12 +12,15 @@ namespace {
     throw std::runtime_error(what + ": " + SDL_GetError() + " (is there a display? set DISPLAY or WAYLAND_DISPLAY)");
 }
 
-// An SDL surface over pixels it does not own.
+// An SDL surface over pixels it does not own, which replace what they are drawn over (the screen is
+// opaque: blending it would only cost time).
 struct BorrowedSurface {
     SDL_Surface* surface;
     BorrowedSurface(const std::uint32_t* pixels, int width, int height, int stride)
         : surface(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint32_t*>(pixels), width, height, 32, stride,
-                                                     SDL_PIXELFORMAT_ARGB8888)) {}
+                                                     SDL_PIXELFORMAT_ARGB8888)) {
+        if (surface) SDL_SetSurfaceBlendMode(surface, SDL_BLENDMODE_NONE);
+    }
     ~BorrowedSurface() { SDL_FreeSurface(surface); }
     BorrowedSurface(const BorrowedSurface&) = delete;
     BorrowedSurface& operator=(const BorrowedSurface&) = delete;
@@ -52,7 +55,6 @@ SdlWindow::SdlWindow(const std::string& title, double width, double height, doub
     scale_ = scale;
     pixelWidth_ = static_cast<int>(std::lround(width * scale));
     pixelHeight_ = static_cast<int>(std::lround(height * scale));
-    frame_.assign(static_cast<std::size_t>(pixelWidth_) * static_cast<std::size_t>(pixelHeight_), 0xFF000000u);
     SDL_SetWindowSize(window_, static_cast<int>(std::lround(pixelWidth_ / density)),
                       static_cast<int>(std::lround(pixelHeight_ / density)));
     SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
@@ -74,40 +76,55 @@ SDL_Rect SdlWindow::target(const SDL_Surface& surface) const {
 }
 
 void SdlWindow::present(const device::Frame& frame, device::PixelRect damaged) {
-    if (frame.width != pixelWidth_ || frame.height != pixelHeight_) return;  // not this window's screen
+    if (frame.width != pixelWidth_ || frame.height != pixelHeight_ || !frame.pixels) return;  // not this screen
+    shown_ = frame;  // the platform keeps it until the next frame
+    const int left = std::clamp(damaged.x, 0, pixelWidth_),
+              right = std::clamp(damaged.x + damaged.width, 0, pixelWidth_);
     const int top = std::clamp(damaged.y, 0, pixelHeight_),
               bottom = std::clamp(damaged.y + damaged.height, 0, pixelHeight_);
-    if (bottom <= top) return;
-    const auto* rows = reinterpret_cast<const unsigned char*>(frame.pixels);
-    for (int y = top; y < bottom; ++y)
-        std::memcpy(&frame_[static_cast<std::size_t>(y) * static_cast<std::size_t>(pixelWidth_)],
-                    rows + static_cast<std::ptrdiff_t>(y) * frame.stride,
-                    static_cast<std::size_t>(pixelWidth_) * sizeof(std::uint32_t));
-    hasFrame_ = true;
+    if (right <= left || bottom <= top) return;
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;
     if (target(*surface).w != pixelWidth_ || target(*surface).h != pixelHeight_) return redraw();
-    // The window shows the screen 1:1: copy the damaged rows and update only them.
-    BorrowedSurface source(frame_.data() + static_cast<std::ptrdiff_t>(top) * pixelWidth_, pixelWidth_, bottom - top,
-                           pixelWidth_ * static_cast<int>(sizeof(std::uint32_t)));
-    SDL_Rect to{0, top, pixelWidth_, bottom - top};
-    SDL_BlitSurface(source.surface, nullptr, surface, &to);
-    const SDL_Rect update{0, top, pixelWidth_, bottom - top};
-    SDL_UpdateWindowSurfaceRects(window_, &update, 1);
+    // The window shows the screen 1:1: copy the damaged rectangle and update only it.
+    const SDL_Rect rect{left, top, right - left, bottom - top};
+    copyToSurface(*surface, rect);
+    SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+}
+
+void SdlWindow::copyToSurface(SDL_Surface& surface, const SDL_Rect& rect) const {
+    const auto* from = reinterpret_cast<const unsigned char*>(shown_.pixels) +
+                       static_cast<std::ptrdiff_t>(rect.y) * shown_.stride + static_cast<std::ptrdiff_t>(rect.x) * 4;
+    // A window surface of 32-bit pixels with red, green and blue where ours are (X11's and Wayland's
+    // usual ones) takes the rows as they are: the screen is opaque, so the alpha byte is not looked at.
+    if (surface.format->format == SDL_PIXELFORMAT_RGB888 || surface.format->format == SDL_PIXELFORMAT_ARGB8888) {
+        if (SDL_MUSTLOCK(&surface) && SDL_LockSurface(&surface) != 0) return;
+        auto* to = static_cast<unsigned char*>(surface.pixels) + static_cast<std::ptrdiff_t>(rect.y) * surface.pitch +
+                   static_cast<std::ptrdiff_t>(rect.x) * 4;
+        for (int y = 0; y < rect.h; ++y)
+            std::memcpy(to + static_cast<std::ptrdiff_t>(y) * surface.pitch,
+                        from + static_cast<std::ptrdiff_t>(y) * shown_.stride, static_cast<std::size_t>(rect.w) * 4);
+        if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
+        return;
+    }
+    // Any other format: SDL converts, replacing what is there.
+    BorrowedSurface source(reinterpret_cast<const std::uint32_t*>(from), rect.w, rect.h, shown_.stride);
+    SDL_Rect to = rect;
+    if (source.surface) SDL_BlitSurface(source.surface, nullptr, &surface, &to);
 }
 
 void SdlWindow::redraw() {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;
-    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    if (hasFrame_) {
-        BorrowedSurface source(frame_.data(), pixelWidth_, pixelHeight_,
-                               pixelWidth_ * static_cast<int>(sizeof(std::uint32_t)));
-        auto to = target(*surface);
-        if (to.w == pixelWidth_ && to.h == pixelHeight_)
-            SDL_BlitSurface(source.surface, nullptr, surface, &to);
-        else
-            SDL_BlitScaled(source.surface, nullptr, surface, &to);
+    const auto to = target(*surface);
+    const bool whole = to.w == pixelWidth_ && to.h == pixelHeight_;
+    if (!shown_.pixels || !whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    if (shown_.pixels && whole) {
+        copyToSurface(*surface, to);
+    } else if (shown_.pixels) {
+        BorrowedSurface source(shown_.pixels, pixelWidth_, pixelHeight_, shown_.stride);
+        auto scaled = to;
+        if (source.surface) SDL_BlitScaled(source.surface, nullptr, surface, &scaled);
     }
     SDL_UpdateWindowSurface(window_);
 }

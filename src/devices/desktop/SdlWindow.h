@@ -1,14 +1,13 @@
 #pragma once
 // The phone's screen in an SDL window, drawn into the window's own surface (shared memory on X11 and
-// Wayland, no GPU or software GL in between): each frame copies and updates only its damaged rows, 1:1,
-// so the picture is sharp at the window's pixel scale. A window the person resized shows the whole
+// Wayland, no GPU or software GL in between): each frame copies and updates only its damaged rectangle,
+// 1:1, so the picture is sharp at the window's pixel scale. A window the person resized shows the whole
 // screen scaled to fit, centred. Owns SDL's video subsystem and the window. Main thread only.
 
 #include <SDL.h>
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "platform/device/Device.h"
 
@@ -26,28 +25,29 @@ public:
 
     double scale() const { return scale_; }
 
-    // Copies the damaged rows of `frame` and shows them.
+    // Shows the damaged rectangle of `frame`, which stays valid until the next one (the platform keeps
+    // it): the window shows it again from there when it is exposed or resized.
     void present(const device::Frame& frame, device::PixelRect damaged);
     // Shows the whole last frame again (after the window was exposed or resized).
     void redraw();
     // A point of the window (SDL's window coordinates) in screen points; false outside the screen.
     bool toScreenPoint(int windowX, int windowY, double& x, double& y) const;
+    SDL_Window* handle() const { return window_; }
     // The window's size in its own coordinates.
     void size(int& width, int& height) const { SDL_GetWindowSize(window_, &width, &height); }
 
-    // The last frame presented, premultiplied ARGB32, `pixelWidth` pixels a row.
-    const std::vector<std::uint32_t>& lastFrame() const { return frame_; }
     int pixelWidth() const { return pixelWidth_; }
     int pixelHeight() const { return pixelHeight_; }
 
 private:
     SDL_Rect target(const SDL_Surface& surface) const;  // where the screen lies in the surface
+    // Copies `rect` of the frame shown to the same place in a surface of the screen's size.
+    void copyToSurface(SDL_Surface& surface, const SDL_Rect& rect) const;
 
     double width_, height_, scale_ = 1;
     int pixelWidth_ = 0, pixelHeight_ = 0;
     SDL_Window* window_ = nullptr;
-    std::vector<std::uint32_t> frame_;
-    bool hasFrame_ = false;
+    device::Frame shown_;  // the platform's pixels; none before the first frame
 };
 
 }  // namespace desktop

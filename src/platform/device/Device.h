@@ -37,7 +37,8 @@ public:
 };
 
 // A composed picture of the screen: premultiplied ARGB32, native endian, rows `stride` bytes apart.
-// The pixels belong to the platform and are valid only during presentFrame.
+// The pixels belong to the platform; they stay as they are until the next presentFrame or until the
+// session ends, so a device may show them again (a window exposed or resized) without a copy of its own.
 struct Frame {
     const std::uint32_t* pixels = nullptr;
     int width = 0, height = 0, stride = 0;  // pixels, pixels, bytes
@@ -119,6 +120,8 @@ public:
         (void)frame;
         (void)damaged;
     }
+    // The shortest time between two frames handed over: changes that come closer together share a frame.
+    virtual Nanos frameInterval() const { return kSecond / 60; }
 
     // Motion: the accelerometer's reading at time t.
     virtual Acceleration accelerationAt(Nanos t) = 0;
