@@ -47,6 +47,10 @@ public:
     double screenHeight() const override { return options_.screenHeight; }
     double screenScale() const override;
     bool wantsFrames() const override { return true; }
+    // The app's display tick redraws 25 times a second and the camera has as many frames: a frame at
+    // most every 40 ms shows each of them, and folds what changes in between (a location fix, a second
+    // timer) into the next one instead of composing and uploading the whole screen once more for it.
+    device::Nanos frameInterval() const override { return device::kSecond / 25; }
     void presentFrame(const device::Frame& frame, device::PixelRect damaged) override;
     device::Acceleration accelerationAt(device::Nanos t) override;
     void startLocationUpdates(const std::string& purpose,

@@ -58,6 +58,7 @@ public:
     double screenHeight() const override { return inner_->screenHeight(); }
     double screenScale() const override { return inner_->screenScale(); }
     bool wantsFrames() const override { return inner_->wantsFrames(); }
+    device::Nanos frameInterval() const override { return inner_->frameInterval(); }
     void presentFrame(const device::Frame& frame, device::PixelRect damaged) override {
         inner_->presentFrame(frame, damaged);
     }

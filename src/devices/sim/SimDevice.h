@@ -42,6 +42,7 @@ public:
         double screenScale = 2;
         // Take the composed frames as a window would (tests of the frame hand-over).
         bool presentFrames = false;
+        device::Nanos frameInterval = device::kSecond / 60;  // the shortest time between two of them
         // The labels (by outlet name) whose texts the journal shows as one "readouts" entry; the app
         // under test names them. Other labels' texts are not journaled.
         std::string distanceReadout, speedReadout;
@@ -94,6 +95,7 @@ public:
     double screenHeight() const override { return options_.screenHeight; }
     double screenScale() const override { return options_.screenScale; }
     bool wantsFrames() const override { return options_.presentFrames; }
+    device::Nanos frameInterval() const override { return options_.frameInterval; }
     void presentFrame(const device::Frame& frame, device::PixelRect damaged) override;
     device::Acceleration accelerationAt(device::Nanos t) override;
     void startLocationUpdates(const std::string& purpose,

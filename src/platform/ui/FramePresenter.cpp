@@ -9,24 +9,20 @@
 
 namespace ui {
 
-device::PixelRect changedPixels(const std::uint32_t* before, const std::uint32_t* after, int width, int height) {
-    int top = -1, bottom = -1, left = width, right = -1;
-    const auto rowBytes = static_cast<std::size_t>(width) * sizeof(std::uint32_t);
-    for (int y = 0; y < height; ++y) {
-        const auto* a = before + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        const auto* b = after + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        if (std::memcmp(a, b, rowBytes) == 0) continue;
-        if (top < 0) top = y;
-        bottom = y;
-        int x0 = 0;
-        while (a[x0] == b[x0]) ++x0;
-        int x1 = width - 1;
-        while (a[x1] == b[x1]) --x1;
-        left = std::min(left, x0);
-        right = std::max(right, x1);
-    }
-    if (top < 0) return {};
-    return {left, top, right - left + 1, bottom - top + 1};
+bool differingSpan(const std::uint32_t* a, const std::uint32_t* b, int n, int& first, int& last) {
+    // Blocks of pixels compared whole from each end (memcmp is vectorised), then the pixel within.
+    constexpr int kBlock = 16;
+    constexpr std::size_t kBlockBytes = kBlock * sizeof(std::uint32_t);
+    int x0 = 0;
+    while (x0 + kBlock <= n && std::memcmp(a + x0, b + x0, kBlockBytes) == 0) x0 += kBlock;
+    while (x0 < n && a[x0] == b[x0]) ++x0;
+    if (x0 == n) return false;
+    int x1 = n;  // one past the last pixel not yet known equal
+    while (x1 - kBlock > x0 && std::memcmp(a + x1 - kBlock, b + x1 - kBlock, kBlockBytes) == 0) x1 -= kBlock;
+    while (a[x1 - 1] == b[x1 - 1]) --x1;
+    first = x0;
+    last = x1 - 1;
+    return true;
 }
 
 FramePresenter::FramePresenter(foundation::RunLoop& loop, device::Device& device) : loop_(loop), device_(device) {
@@ -40,7 +36,7 @@ void FramePresenter::turnEnded(std::size_t eventsRun) {
     ownEvents_ = 0;
     if (!somethingRan || scheduled_) return;
     scheduled_ = true;
-    const device::Nanos at = presented_ ? std::max(loop_.now(), lastPresent_ + kRefreshInterval) : loop_.now();
+    const device::Nanos at = presented_ ? std::max(loop_.now(), lastPresent_ + device_.frameInterval()) : loop_.now();
     loop_.schedule(at, [this] {
         ++ownEvents_;
         scheduled_ = false;
@@ -72,25 +68,22 @@ void FramePresenter::present() {
         const int x0 = std::max(0, d.x), x1 = std::min(width, d.x + d.width);
         const int y0 = std::max(0, d.y), y1 = std::min(height, d.y + d.height);
         if (x0 >= x1 || y0 >= y1) return;
-        const auto span = static_cast<std::size_t>(x1 - x0);
         int top = -1, bottom = -1, left = x1, right = x0 - 1;
         for (int y = y0; y < y1; ++y) {
             std::uint32_t* kept = previous_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x0;
             const std::uint32_t* fresh = row(y) + x0;
-            if (std::memcmp(kept, fresh, span * 4) == 0) continue;
+            int a = 0, b = 0;
+            if (!differingSpan(kept, fresh, x1 - x0, a, b)) continue;
             if (top < 0) top = y;
             bottom = y;
-            int a = 0;
-            while (kept[a] == fresh[a]) ++a;
-            int b = static_cast<int>(span) - 1;
-            while (kept[b] == fresh[b]) --b;
             left = std::min(left, x0 + a);
             right = std::max(right, x0 + b);
-            std::memcpy(kept, fresh, span * 4);
+            std::memcpy(kept + a, fresh + a, static_cast<std::size_t>(b - a + 1) * 4);
         }
         damaged = top < 0 ? device::PixelRect{} : device::PixelRect{left, top, right - left + 1, bottom - top + 1};
     } else {
-        // A packed copy of this frame, compared with the next one to find what changed.
+        // A packed copy of this frame, compared with the next one to find what changed; it is also the
+        // frame the device is handed, so it changes only here.
         previous_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
         for (int y = 0; y < height; ++y)
             std::memcpy(previous_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width), row(y),

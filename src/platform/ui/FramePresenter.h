@@ -1,8 +1,9 @@
 #pragma once
 // Hands the composed screen to a device that shows it (Device::wantsFrames): after a run-loop turn that
-// ran any event, at most once per display refresh, the compositor composes the screen at the device's
+// ran any event, at most once per the device's frame interval, the compositor composes the screen at the device's
 // scale and the device receives the frame with the rectangle of pixels that changed since the frame
-// before (the whole frame the first time). A frame with no changed pixel is not handed over.
+// before (the whole frame the first time). A frame with no changed pixel is not handed over. The pixels
+// handed over are the presenter's own copy, which stays as it is until the next frame.
 //
 // Made by the session only for such devices, so the simulated phone composes nothing it was not asked
 // for. Main thread only.
@@ -20,8 +21,6 @@ namespace ui {
 
 class FramePresenter {
 public:
-    static constexpr device::Nanos kRefreshInterval = device::kSecond / 60;
-
     FramePresenter(foundation::RunLoop& loop, device::Device& device);
     ~FramePresenter();
     FramePresenter(const FramePresenter&) = delete;
@@ -42,7 +41,7 @@ private:
     std::size_t ownEvents_ = 0;  // the presenter's own events in the turn, which change nothing
 };
 
-// The rectangle of pixels that differ between two frames of the same size (rows `width` pixels apart).
-device::PixelRect changedPixels(const std::uint32_t* before, const std::uint32_t* after, int width, int height);
+// Where two rows of `n` pixels differ: the first and the last pixel that do; false when none does.
+bool differingSpan(const std::uint32_t* a, const std::uint32_t* b, int n, int& first, int& last);
 
 }  // namespace ui

@@ -10,6 +10,7 @@
 #include "platform/ui/AlertView.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/FramePresenter.h"
 #include "platform/ui/KeyboardPainter.h"
 #include "platform/ui/TextField.h"
 #include "platform/ui/ViewController.h"
@@ -221,6 +222,65 @@ TEST(FramePresenting, ADeviceThatShowsTheScreenGetsEachChangeWithTheRectangleTha
         ASSERT_EQ(pixels.size(), static_cast<std::size_t>(s(320) * s(480)));
         EXPECT_EQ(pixels[static_cast<std::size_t>(s(30) * s(320) + s(20))], 0xff0000ffu) << "blue, opaque";
         idle->invalidate();
+    }
+}
+
+TEST(FramePresenting, TheSpanWhereTwoRowsDifferFromItsFirstToItsLastPixel) {
+    struct Case {
+        int n;
+        std::vector<int> changed;  // the pixels that differ
+    } cases[] = {
+        {0, {}},    {1, {}},    {1, {0}},       {100, {}},       {40, {0}},   {40, {39}},    {40, {15}},     {40, {16}},
+        {16, {15}}, {17, {16}}, {100, {3, 97}}, {100, {31, 32}}, {100, {50}}, {33, {0, 32}}, {64, {47, 48}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::uint32_t> a(static_cast<std::size_t>(c.n) + 1, 0xFF112233u), b = a;
+        for (int x : c.changed) b[static_cast<std::size_t>(x)] ^= 0x00000100u;
+        b.back() = 0;  // past the row: never looked at
+        int first = -1, last = -1;
+        const bool differs = ui::differingSpan(a.data(), b.data(), c.n, first, last);
+        EXPECT_EQ(differs, !c.changed.empty()) << c.n;
+        if (!differs || c.changed.empty()) continue;
+        EXPECT_EQ(first, c.changed.front()) << c.n;
+        EXPECT_EQ(last, c.changed.back()) << c.n;
+    }
+}
+
+TEST(FramePresenting, ChangesCloserTogetherThanTheDevicesFrameIntervalShareAFrame) {
+    // Two things that change 25 times a second, 20 ms apart: at 60 frames a second each change has a
+    // frame of its own; at the device's 25, both share one.
+    struct Case {
+        device::Nanos interval;
+        std::size_t framesASecond;
+    } cases[] = {{device::kSecond / 60, 50}, {device::kSecond / 25, 25}};
+    for (const auto& c : cases) {
+        sim::SimDevice::Options options;
+        options.presentFrames = true;
+        options.frameInterval = c.interval;
+        SimPhone phone(options);
+        auto window = std::make_shared<ui::Window>(graphics::Rect{0, 0, 320, 480});
+        auto root = std::make_shared<ui::ViewController>();
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        std::shared_ptr<ui::View> squares[2];
+        std::shared_ptr<foundation::Timer> timers[2];
+        for (int i = 0; i < 2; ++i) {
+            squares[i] = std::make_shared<ui::View>(graphics::Rect{10.0f + 50 * i, 20, 30, 40});
+            root->view()->addSubview(squares[i]);
+            auto flip = [square = squares[i], on = false]() mutable {
+                on = !on;
+                square->setBackgroundColor(on ? graphics::Color::redColor() : graphics::Color::blueColor());
+            };
+            phone.loop().schedule(phone.now() + device::fromSeconds(0.02 * i), [&timers, i, flip] {
+                timers[i] = foundation::Timer::scheduledTimer(0.04, nullptr, flip);
+            });
+        }
+        phone.runFor(1.0);  // settled
+        const auto& frames = phone.device().presentedDamage();
+        const auto before = frames.size();
+        phone.runFor(1.0);
+        EXPECT_EQ(frames.size() - before, c.framesASecond) << "interval " << c.interval;
+        for (auto& t : timers) t->invalidate();
     }
 }
 
