@@ -1,0 +1,205 @@
+#include "platform/graphics/BilinearKernel.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace graphics::bilinear {
+namespace {
+
+constexpr int kWeightRange = 128;  // pixman's 7-bit weights
+
+// Two neighbouring picture indices along one axis (clamped to the picture: padding) and the second's weight.
+struct Tap {
+    int first, second;
+    std::uint32_t weight;
+};
+
+// The sample position of device pixel `c` along one axis: (c + offset + 0.5) through one row of the transform
+// whose other coefficient is zero, rounded half up as pixman rounds; then the two pixels around it.
+Tap tapAt(Fixed coefficient, Fixed constant, int c, int offset, int size) {
+    const std::int64_t v = (std::int64_t{c} + offset) * 65536 + 32768;
+    const std::int64_t at = ((std::int64_t{coefficient} * v + std::int64_t{constant} * 65536 + 0x8000) >> 16) - 0x8000;
+    const std::int64_t index = at >> 16;
+    const auto clamp = [size](std::int64_t i) { return static_cast<int>(std::clamp<std::int64_t>(i, 0, size - 1)); };
+    return {clamp(index), clamp(index + 1), static_cast<std::uint32_t>((at >> 9) & (kWeightRange - 1))};
+}
+
+// One picture line interpolated along a device row: per device pixel the sums of its two pixels' channels
+// weighted by the row's taps (at most 255 * 128), as 16-bit lanes in memory order: blue, green, red, alpha.
+// `weights` holds each pixel's pair (128 - w) | w << 16.
+void interpolateLine(const std::uint8_t* line, const std::vector<std::ptrdiff_t>& firstOffset,
+                     const std::vector<std::ptrdiff_t>& secondOffset, const std::vector<std::uint32_t>& weights,
+                     std::uint16_t* out) {
+    const std::size_t n = weights.size();
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    auto one = [&](std::size_t i) {
+        std::uint32_t p, q;
+        std::memcpy(&p, line + firstOffset[i], 4);
+        std::memcpy(&q, line + secondOffset[i], 4);
+        const __m128i pixels = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(p)), zero),
+                                                  _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(q)), zero));
+        return _mm_madd_epi16(pixels, _mm_set1_epi32(static_cast<int>(weights[i])));
+    };
+    for (; x + 2 <= n; x += 2)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_packs_epi32(one(x), one(x + 1)));
+#endif
+    for (; x < n; ++x) {
+        const std::uint8_t* p = line + firstOffset[x];
+        const std::uint8_t* q = line + secondOffset[x];
+        const std::uint32_t w = weights[x] >> 16, iw = weights[x] & 0xffffU;
+        for (int c = 0; c < 4; ++c) out[4 * x + c] = static_cast<std::uint16_t>(p[c] * iw + q[c] * w);
+    }
+}
+
+// Device pixels from two interpolated lines and the weight of the second: the whole sums cut by 14 bits.
+void combineLines(const std::uint16_t* first, const std::uint16_t* second, std::uint32_t weight, std::size_t n,
+                  std::uint8_t* out) {
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    const __m128i weights = _mm_set1_epi32(static_cast<int>((weight << 16) | (kWeightRange - weight)));
+    auto two = [&](std::size_t i) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 4 * i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(second + 4 * i));
+        const __m128i low = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights), 14);
+        const __m128i high = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), weights), 14);
+        return _mm_packs_epi32(low, high);
+    };
+    for (; x + 4 <= n; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * x), _mm_packus_epi16(two(x), two(x + 2)));
+#endif
+    const std::uint32_t iw = kWeightRange - weight;
+    for (std::size_t i = 4 * x; i < 4 * n; ++i)
+        out[i] = static_cast<std::uint8_t>((first[i] * iw + second[i] * weight) >> 14);
+}
+
+// pixman's OVER of premultiplied pixels: destination times (255 - source alpha) / 255 rounded, plus the source,
+// saturated.
+void over(const std::uint32_t* source, std::size_t n, std::uint8_t* out) {
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(0x80), scale = _mm_set1_epi16(0x101), full = _mm_set1_epi16(0xff);
+    auto scaled = [&](__m128i d, __m128i s) {  // d * (255 - alpha of s) / 255, four 16-bit lanes per pixel
+        __m128i alpha = _mm_shufflelo_epi16(s, _MM_SHUFFLE(3, 3, 3, 3));
+        alpha = _mm_shufflehi_epi16(alpha, _MM_SHUFFLE(3, 3, 3, 3));
+        return _mm_mulhi_epu16(_mm_adds_epu16(_mm_mullo_epi16(d, _mm_sub_epi16(full, alpha)), half), scale);
+    };
+    for (; x + 4 <= n; x += 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + x));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(s, zero)) == 0xffff) continue;
+        auto* at = reinterpret_cast<__m128i*>(out + 4 * x);
+        const __m128i d = _mm_loadu_si128(at);
+        const __m128i low = scaled(_mm_unpacklo_epi8(d, zero), _mm_unpacklo_epi8(s, zero));
+        const __m128i high = scaled(_mm_unpackhi_epi8(d, zero), _mm_unpackhi_epi8(s, zero));
+        _mm_storeu_si128(at, _mm_adds_epu8(s, _mm_packus_epi16(low, high)));
+    }
+#endif
+    for (; x < n; ++x) {
+        const std::uint32_t s = source[x];
+        if (s == 0) continue;
+        std::uint32_t d;
+        std::memcpy(&d, out + 4 * x, 4);
+        const std::uint32_t inverse = 255 - (s >> 24);
+        auto scaledLanes = [inverse](std::uint32_t lanes) {
+            const std::uint32_t t = (lanes & 0xff00ffU) * inverse + 0x800080U;
+            return ((t + ((t >> 8) & 0xff00ffU)) >> 8) & 0xff00ffU;
+        };
+        auto add = [](std::uint32_t a, std::uint32_t b) {
+            std::uint32_t t = a + b;
+            t |= 0x10000100U - ((t >> 8) & 0xff00ffU);
+            return t & 0xff00ffU;
+        };
+        const std::uint32_t rb = add(scaledLanes(d), s & 0xff00ffU);
+        const std::uint32_t ag = add(scaledLanes(d >> 8), (s >> 8) & 0xff00ffU);
+        const std::uint32_t result = rb | (ag << 8);
+        std::memcpy(out + 4 * x, &result, 4);
+    }
+}
+
+// Two interpolated lines kept by the picture line they come from.
+class LineCache {
+public:
+    explicit LineCache(std::size_t width) {
+        for (auto& s : slots_) s.lanes.resize(4 * width);
+    }
+    template <typename Fill>
+    const std::uint16_t* line(int key, int keep, Fill&& fill) {
+        for (auto& s : slots_)
+            if (s.key == key) return s.lanes.data();
+        Slot& s = slots_[0].key == keep ? slots_[1] : slots_[0];
+        s.key = key;
+        fill(s.lanes.data());
+        return s.lanes.data();
+    }
+
+private:
+    struct Slot {
+        int key = -1;
+        std::vector<std::uint16_t> lanes;
+    };
+    std::array<Slot, 2> slots_;
+};
+
+}  // namespace
+
+bool compose(const Picture& from, const Transform& t, const Target& to, const std::vector<Box>& boxes, Operator op) {
+    // Along the axes, each device row samples two picture rows; turned a quarter, two picture columns.
+    const bool alongAxes = t.m[0][1] == 0 && t.m[1][0] == 0;
+    const bool quarterTurn = t.m[0][0] == 0 && t.m[1][1] == 0;
+    if (!alongAxes && !quarterTurn) return false;
+    // Device rows step through picture lines with `lineStep` bytes between them, device columns through each
+    // line's pixels with `pixelStep`.
+    const std::ptrdiff_t rowBytes = from.stride;
+    const std::ptrdiff_t lineStep = alongAxes ? rowBytes : 4, pixelStep = alongAxes ? 4 : rowBytes;
+    const int lines = alongAxes ? from.height : from.width, pixels = alongAxes ? from.width : from.height;
+    // The transform row giving the picture coordinate that changes along a device row, and the other.
+    const int alongRow = alongAxes ? 0 : 1, acrossRows = 1 - alongRow;
+    const Fixed rowCoefficient = alongAxes ? t.m[0][0] : t.m[1][0];
+    const Fixed lineCoefficient = alongAxes ? t.m[1][1] : t.m[0][1];
+
+    std::vector<std::ptrdiff_t> firstOffset, secondOffset;
+    std::vector<std::uint32_t> weight, blended;
+    for (const Box& box : boxes) {
+        const auto width = static_cast<std::size_t>(box.x1 - box.x0);
+        firstOffset.resize(width);
+        secondOffset.resize(width);
+        weight.resize(width);
+        for (std::size_t i = 0; i < width; ++i) {
+            const Tap tap = tapAt(rowCoefficient, t.m[alongRow][2], box.x0 + static_cast<int>(i), t.ix, pixels);
+            firstOffset[i] = tap.first * pixelStep;
+            secondOffset[i] = tap.second * pixelStep;
+            weight[i] = (tap.weight << 16) | (kWeightRange - tap.weight);
+        }
+        if (op == Operator::over) blended.resize(width);
+        LineCache cache(width);
+        for (int y = box.y0; y < box.y1; ++y) {
+            const Tap tap = tapAt(lineCoefficient, t.m[acrossRows][2], y, t.iy, lines);
+            const int second = tap.weight == 0 ? tap.first : tap.second;  // a line weighted zero need not be read
+            auto interpolated = [&](int line) {
+                return cache.line(line, line == tap.first ? second : tap.first, [&](std::uint16_t* out) {
+                    interpolateLine(from.pixels + line * lineStep, firstOffset, secondOffset, weight, out);
+                });
+            };
+            const std::uint16_t* a = interpolated(tap.first);
+            const std::uint16_t* b = interpolated(second);
+            std::uint8_t* row = to.pixels + static_cast<std::ptrdiff_t>(y) * to.stride + std::ptrdiff_t{box.x0} * 4;
+            if (op == Operator::source) {
+                combineLines(a, b, tap.weight, width, row);
+            } else {
+                combineLines(a, b, tap.weight, width, reinterpret_cast<std::uint8_t*>(blended.data()));
+                over(blended.data(), width, row);
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace graphics::bilinear

@@ -1,0 +1,43 @@
+#pragma once
+// pixman's bilinear sampling of a padded premultiplied ARGB32 picture, written to device pixels with the SOURCE
+// or OVER operator, for transforms that scale along the axes or turn by a quarter. Every sample is pixman's: the
+// position of a pixel's centre through the 16.16 transform (rounded half up), 7-bit weights from the fraction,
+// the four products summed whole and cut by 14 bits; OVER with pixman's rounding and saturation.
+//
+// Each device row samples between two lines of the picture (two rows, or two columns for a quarter turn) with
+// one weight, so each line is first interpolated along the row once and kept while the next rows share it.
+#include <cstdint>
+#include <vector>
+
+namespace graphics::bilinear {
+
+using Fixed = std::int32_t;  // 16.16
+
+struct Box {
+    int x0, y0, x1, y1;  // device pixels, end exclusive
+};
+
+// Device pixel (x, y) samples the picture at m * (x + ix + 0.5, y + iy + 0.5, 1).
+struct Transform {
+    Fixed m[2][3];
+    int ix, iy;
+};
+
+struct Picture {
+    const std::uint8_t* pixels;
+    int width, height, stride;
+};
+
+struct Target {
+    std::uint8_t* pixels;
+    int stride;
+};
+
+enum class Operator { source, over };
+
+// Draws every box (disjoint, within the target). False, having drawn nothing, for a transform that neither
+// scales along the axes nor turns by a quarter.
+bool compose(const Picture& from, const Transform& transform, const Target& to, const std::vector<Box>& boxes,
+             Operator op);
+
+}  // namespace graphics::bilinear

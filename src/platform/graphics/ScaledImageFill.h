@@ -1,0 +1,21 @@
+#pragma once
+// Filling a box with a scaled picture without going through pixman, to the same bytes Cairo gives.
+//
+// Covered: the current path is one box on whole device pixels; the source is a padded ARGB32 image pattern with
+// the bilinear filter whose mapping from device pixels to picture pixels, as pixman holds it, scales along the
+// axes (either sign) or turns by a quarter; the operator is SOURCE or OVER; the clip is whole-pixel rectangles
+// (or none); the target is an ARGB32 image surface without a device transform, drawn directly (no group).
+// The sample positions, 7-bit weights and rounding are pixman's, the fixed-point mapping Cairo's own
+// conversion of the pattern matrix (including its correction at the centre of the drawn area).
+#include <cairo.h>
+
+namespace graphics {
+
+// Fills and clears the current path as cairo_fill would, when covered; otherwise returns false having changed
+// nothing (the caller then fills through Cairo).
+bool fillWithScaledImage(cairo_t* cr);
+
+// cairo_fill, through fillWithScaledImage where it covers the fill.
+void fillScaledImage(cairo_t* cr);
+
+}  // namespace graphics
