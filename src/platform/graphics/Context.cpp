@@ -10,6 +10,7 @@
 #include "platform/graphics/Image.h"
 #include "platform/graphics/KeptStrokes.h"
 #include "platform/graphics/PathBounds.h"
+#include "platform/graphics/ScaledImageFill.h"
 #include "platform/graphics/ShadowBlur.h"
 #include "platform/graphics/VerticalGradientFill.h"
 
@@ -484,7 +485,7 @@ void Context::drawImage(const Image& image, Rect dest, double alpha) {
     cairo_new_path(cr);
     cairo_rectangle(cr, dest.minX(), dest.minY(), dest.width(), dest.height());
     if (alpha >= 1) {
-        cairo_fill(cr);
+        fillScaledImage(cr);
     } else {
         cairo_clip(cr);
         cairo_paint_with_alpha(cr, alpha);
@@ -504,7 +505,7 @@ void Context::drawImageAspectFill(const Image& image, Rect dest) {
     setImageSource(cr, image, dest.midX() - w / 2, dest.midY() - h / 2, s, s);
     cairo_new_path(cr);
     cairo_rectangle(cr, dest.minX(), dest.minY(), dest.width(), dest.height());
-    cairo_fill(cr);
+    fillScaledImage(cr);
     cairo_restore(cr);
 }
 
