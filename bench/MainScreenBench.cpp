@@ -12,15 +12,24 @@
 //   frame composed after the first display tick, the synthetic camera's first picture included. The
 //   compositor's kept pictures are dropped before each launch; resource images and fonts stay loaded in the
 //   process, as they would after its first launch.
+// - BM_ScaledPictureFill: the two scaled pictures of a scale 2 main screen filled alone, by Cairo (first argument
+//   0) and by the exact kernel that replaced it there (1), in the same run: the camera frame filling the
+//   390 x 844 point screen (second argument 0) and a guide-like picture of the screen's size in points, mostly
+//   clear, drawn over the backdrop and clipped to boxes around its ink (1).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "devices/sim/SimCamera.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/ScaledImageFill.h"
 #include "platform/ui/Compositor.h"
 #include "support/AppHarness.h"
 
@@ -96,8 +105,85 @@ void BM_SyntheticCameraPicture(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(sim::SimCamera::picture(index++).get());
 }
 
+struct ScaledFill {
+    cairo_surface_t* screen = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 780, 1688);
+    cairo_surface_t* picture = nullptr;
+    std::shared_ptr<const device::CameraFrame> frame;  // keeps the camera's pixels
+    std::vector<std::array<double, 4>> clip;           // device rectangles
+    double sx = 1, sy = 1, x = 0, y = 0;
+    cairo_operator_t op = CAIRO_OPERATOR_SOURCE;
+    ScaledFill(const ScaledFill&) = delete;
+    ScaledFill& operator=(const ScaledFill&) = delete;
+    explicit ScaledFill(bool guide) {
+        if (!guide) {
+            frame = sim::SimCamera::picture(7);
+            picture = cairo_image_surface_create_for_data(
+                reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(frame->pixels.data())), CAIRO_FORMAT_ARGB32,
+                frame->width, frame->height, frame->stride);
+            sx = sy = std::max(390 / 640.0f, 844 / 480.0f);
+            x = 195 - 640 * sx / 2;
+            y = 422 - 480 * sy / 2;
+            return;
+        }
+        // A road narrowing upwards from the bottom edge, translucent, on a clear picture.
+        picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 390, 844);
+        cairo_t* cr = cairo_create(picture);
+        cairo_move_to(cr, 40, 844);
+        cairo_line_to(cr, 185, 270);
+        cairo_line_to(cr, 205, 270);
+        cairo_line_to(cr, 350, 844);
+        cairo_set_source_rgba(cr, 0.2, 0.8, 0.3, 0.6);
+        cairo_fill(cr);
+        cairo_destroy(cr);
+        for (int band = 0; band < 18; ++band) {  // device boxes around the ink, one per band of rows
+            const double top = 270 + band * (844 - 270) / 18.0, bottom = 270 + (band + 1) * (844 - 270) / 18.0;
+            const double halfWidth = 10 + (bottom - 270) * 145 / 574 + 2;
+            clip.push_back({std::floor(2 * (195 - halfWidth)), std::floor(2 * top) - 2, std::ceil(4 * halfWidth),
+                            std::ceil(2 * (bottom - top)) + 4});
+        }
+        op = CAIRO_OPERATOR_OVER;
+    }
+    ~ScaledFill() {
+        cairo_surface_destroy(picture);
+        cairo_surface_destroy(screen);
+    }
+    void fill(bool kernel) const {
+        cairo_t* cr = cairo_create(screen);
+        for (const auto& r : clip) cairo_rectangle(cr, r[0], r[1], r[2], r[3]);
+        if (!clip.empty()) cairo_clip(cr);
+        cairo_scale(cr, 2, 2);
+        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(picture);
+        cairo_matrix_t m;
+        cairo_matrix_init_scale(&m, 1.0 / sx, 1.0 / sy);
+        cairo_matrix_translate(&m, -x, -y);
+        cairo_pattern_set_matrix(pattern, &m);
+        cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+        cairo_set_source(cr, pattern);
+        cairo_pattern_destroy(pattern);
+        cairo_set_operator(cr, op);
+        cairo_rectangle(cr, 0, 0, 390, 844);
+        if (!kernel || !graphics::fillWithScaledImage(cr)) cairo_fill(cr);
+        cairo_destroy(cr);
+    }
+};
+
+void BM_ScaledPictureFill(benchmark::State& state) {
+    const bool kernel = state.range(0) != 0;
+    const ScaledFill fill(state.range(1) != 0);
+    for (auto _ : state) {
+        fill.fill(kernel);
+        benchmark::DoNotOptimize(cairo_image_surface_get_data(fill.screen));
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_ScaledPictureFill)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_MainScreenFrame)
     ->Args({320, 480, 1})
     ->Args({390, 844, 1})
