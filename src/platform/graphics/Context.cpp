@@ -12,6 +12,7 @@
 #include "platform/graphics/PathBounds.h"
 #include "platform/graphics/ScaledImageFill.h"
 #include "platform/graphics/ShadowBlur.h"
+#include "platform/graphics/TurnedImageDrawing.h"
 #include "platform/graphics/VerticalGradientFill.h"
 
 namespace graphics {
@@ -483,6 +484,10 @@ void Context::drawImage(const Image& image, Rect dest, double alpha) {
         cairo_set_matrix(cr, &ctm);
     }
     cairo_new_path(cr);
+    if (alpha >= 1 && !ink && fillTurnedRectangle(cr, dest)) {
+        cairo_restore(cr);
+        return;
+    }
     cairo_rectangle(cr, dest.minX(), dest.minY(), dest.width(), dest.height());
     if (alpha >= 1) {
         fillScaledImage(cr);
