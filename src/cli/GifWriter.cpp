@@ -6,6 +6,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace cli {
 namespace {
 
@@ -231,7 +235,45 @@ void GifWriter::addFrame(const std::uint32_t* pixels, int stride, int delay) {
         const auto* before =
             anyPending_ ? pending_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) : nullptr;
         auto* last = last_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
-        for (int x = 0; x < width_; ++x) {
+        // The pixel drawn for its own colour, dithered.
+        auto draw = [&](int x, std::uint32_t p) {
+            reference[x] = p;
+            const int place = (y & 3) * 4 + (x & 3);
+            const int r = static_cast<int>(p >> 16), g = static_cast<int>(p >> 8 & 0xFF),
+                      b = static_cast<int>(p & 0xFF);
+            const int lo = std::min({r, g, b}), hi = std::max({r, g, b});
+            if (hi - lo <= kGreyTint) {
+                out[x] = tables.grey[place][(r + g + b) / 3];
+            } else {
+                const auto* level = tables.level[place];
+                out[x] = static_cast<std::uint8_t>(cubeIndex(level[r], level[g], level[b]));
+            }
+        };
+        int x = 0;
+#if defined(__SSE2__)
+        if (before) {
+            // Four pixels at a time: the test below, lane by lane (a channel's move beyond the tolerance survives
+            // the saturating subtraction of the tolerance).
+            const __m128i colour = _mm_set1_epi32(0xFFFFFF), tolerance = _mm_set1_epi8(kStillTolerance);
+            for (; x + 4 <= width_; x += 4) {
+                const __m128i p = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), colour);
+                const __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i*>(reference + x));
+                const __m128i settled = _mm_cmpeq_epi32(p, _mm_loadu_si128(reinterpret_cast<const __m128i*>(last + x)));
+                const __m128i moved = _mm_or_si128(_mm_subs_epu8(p, was), _mm_subs_epu8(was, p));
+                const __m128i close = _mm_cmpeq_epi32(_mm_subs_epu8(moved, tolerance), _mm_setzero_si128());
+                const __m128i keep = _mm_or_si128(_mm_cmpeq_epi32(p, was), _mm_andnot_si128(settled, close));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(last + x), p);
+                const int kept = _mm_movemask_ps(_mm_castsi128_ps(keep));
+                for (int k = 0; k < 4; ++k) {
+                    if (kept >> k & 1)
+                        out[x + k] = before[x + k];
+                    else
+                        draw(x + k, row[x + k] & 0xFFFFFFu);
+                }
+            }
+        }
+#endif
+        for (; x < width_; ++x) {
             const auto p = row[x] & 0xFFFFFFu;  // premultiplied: the colour as it shows over black
             // A pixel that moved only a little keeps what it shows while it keeps moving; once it holds still
             // it is drawn for its own colour, so a still picture never keeps the one before it.
@@ -245,17 +287,7 @@ void GifWriter::addFrame(const std::uint32_t* pixels, int stride, int delay) {
             } else {
                 last[x] = p;
             }
-            reference[x] = p;
-            const int place = (y & 3) * 4 + (x & 3);
-            const int r = static_cast<int>(p >> 16), g = static_cast<int>(p >> 8 & 0xFF),
-                      b = static_cast<int>(p & 0xFF);
-            const int lo = std::min({r, g, b}), hi = std::max({r, g, b});
-            if (hi - lo <= kGreyTint) {
-                out[x] = tables.grey[place][(r + g + b) / 3];
-            } else {
-                const auto* level = tables.level[place];
-                out[x] = static_cast<std::uint8_t>(cubeIndex(level[r], level[g], level[b]));
-            }
+            draw(x, p);
         }
     }
     if (anyPending_ && frame == pending_) {

@@ -194,6 +194,48 @@ TEST_F(GifWriterTest, AStillAfterATransitionShowsTheNewPictureWithoutGhosts) {
     EXPECT_EQ(decoded.frames.back().canvas, truth);
 }
 
+// The tolerance holds channel by channel, up or down, at every place of a row (its end too): a move of 12 keeps
+// what the pixel shows while the screen moves, a move of 13 redraws it at once. A mid grey moved in one channel
+// is no longer a grey, so a redrawn pixel always shows another palette entry.
+TEST_F(GifWriterTest, TheToleranceHoldsForEachChannelEitherWayAcrossARow) {
+    const int w = 23, h = 8;
+    const Picture first{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w * h), 0x808080)};
+    Picture moved = first;
+    auto moveOf = [](int x) { return (x % 2 ? 13 : 12) * (x % 4 < 2 ? 1 : -1); };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int shift = 8 * ((x / 4 + y) % 3);
+            auto& px = moved.pixels[static_cast<std::size_t>(y * w + x)];
+            const int channel = static_cast<int>((px >> shift) & 0xFF) + moveOf(x);
+            px = (px & ~(0xFFu << shift)) | static_cast<std::uint32_t>(channel) << shift;
+        }
+    const auto alone = path.string() + ".alone.gif";
+    {
+        GifWriter gif(alone, w, h);
+        gif.addFrame(moved.argb().data(), w * 4, 10);
+        gif.finish();
+    }
+    {
+        GifWriter gif(path, w, h);
+        gif.addFrame(first.argb().data(), w * 4, 10);
+        gif.addFrame(moved.argb().data(), w * 4, 10);
+        gif.addFrame(first.argb().data(), w * 4, 10);  // moving on: the pixels of 12 are still not drawn
+        gif.finish();
+    }
+    const auto redrawn = testing_support::decodeGif(alone).frames.at(0).canvas;
+    std::filesystem::remove(alone);
+    const auto decoded = testing_support::decodeGif(path.string());
+    ASSERT_GE(decoded.frames.size(), 2u);
+    const auto& start = decoded.frames[0].canvas;
+    const auto& second = decoded.frames[1].canvas;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const auto i = static_cast<std::size_t>(y * w + x);
+            ASSERT_NE(redrawn[i], start[i]);
+            EXPECT_EQ(second[i], std::abs(moveOf(x)) == 12 ? start[i] : redrawn[i]) << x << "," << y;
+        }
+}
+
 TEST_F(GifWriterTest, AFileThatCannotBeOpenedIsAnError) {
     EXPECT_THROW(GifWriter("/nonexistent-folder/a.gif", 4, 4), std::runtime_error);
 }
