@@ -81,6 +81,7 @@ PooledSurface::~PooledSurface() {
     // Pixels still stale differ from the starting colour as much as drawn ones.
     drawn_.add(stale_);
     stale_.forget();
+    painted_.endPicture();
     kept.push_back({std::move(surface_), opaque_, std::move(drawn_), std::move(stale_), std::move(painted_)});
     std::size_t bytes = 0;
     for (const Kept& k : kept) bytes += bytesOf(k);

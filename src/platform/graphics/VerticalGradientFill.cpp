@@ -329,6 +329,7 @@ bool paintTwoEdges(const TwoEdges& shape, const Table& table, cairo_surface_t* t
             stale->clearRowExcept(r.y, r.x0, r.x1, row, 0);
             drawn.addRowSpan(r.y, r.x0, r.x1);
         }
+        painted->thisPicture = true;
         const PixelBox& b = shape.box;
         cairo_surface_mark_dirty_rectangle(target, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
         return true;
@@ -349,7 +350,7 @@ bool paintTwoEdges(const TwoEdges& shape, const Table& table, cairo_surface_t* t
             before);
     }
     if (painted) {
-        painted->valid = true;
+        painted->valid = painted->thisPicture = true;
         painted->left = shape.left, painted->right = shape.right;
         painted->table = table.id;
         painted->rows.clear();

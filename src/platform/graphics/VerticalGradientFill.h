@@ -32,7 +32,8 @@ struct ClipPath {
 // painted into it again (a display tick redrawing an unchanged road), while those pixels are still as it left
 // them, rewrites none of them; a shape moved a little (the road swinging) rewrites only the edges and what the
 // inside gained. The drawing context forgets it whenever it draws into the buffer any other way;
-// pixels reset since (no longer stale) are noticed at the next paint.
+// pixels reset since (no longer stale) are noticed at the next paint. It describes the buffer's last picture
+// only: a picture that does not paint the shape again ends it (the stale pixels it hands on are that picture's).
 struct PaintedShape {
     struct Span {
         int y, x0, x1;           // the pixels written
@@ -40,10 +41,15 @@ struct PaintedShape {
         std::uint8_t inside;     // its coverage
     };
     bool valid = false;
+    bool thisPicture = false;  // painted (or found still painted) by the picture being drawn
     FixedLine left{}, right{};
     std::uint64_t table = 0;  // whose colours
     std::vector<Span> rows;
     void forget() { valid = false; }
+    void endPicture() {
+        valid = valid && thisPicture;
+        thisPicture = false;
+    }
 };
 
 // Paints `gradient` (a linear gradient set as source under `gradientCtm`, with the OVER operator) onto

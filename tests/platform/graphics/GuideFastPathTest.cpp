@@ -210,6 +210,12 @@ TEST(GuideFastPathTest, TheRoadOnAReusedBufferKeepsCairosBytes) {
         roadOnly(g);
     };
     const Drawing nothing = [](Context&) {};
+    const Drawing across = [](Context& g) {  // a kept stroke over every pixel of some of the road's rows
+        g.setStrokeColor(Color::redColor());
+        g.setLineWidth(3);
+        g.moveToPoint(0, 400.5f), g.addLineToPoint(320, 400.5f);
+        g.strokePath();
+    };
     const struct {
         std::string name;
         std::vector<Drawing> pictures;
@@ -219,6 +225,7 @@ TEST(GuideFastPathTest, TheRoadOnAReusedBufferKeepsCairosBytes) {
         {"something else first", {roadOnly, roadOnly, besideFirst, besideFirst}},
         {"an empty picture between", {roadOnly, roadOnly, nothing, nothing, roadOnly, roadOnly}},
         {"marks on its rows first", {roadOnly, roadOnly, marksFirst, marksFirst, marksFirst}},
+        {"a stroke across its rows alone between", {roadOnly, roadOnly, across, roadOnly, roadOnly}},
         {"the whole guide", {road, road, road, road}},
         {"the road swinging",
          {roadAt(160), roadAt(160), roadAt(160.3f), roadAt(161.1f), roadAt(158.7f), roadAt(150), roadAt(171.25f),
