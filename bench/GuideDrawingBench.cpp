@@ -12,15 +12,20 @@
 #include <memory>
 #include <vector>
 
+#include "platform/foundation/SessionSlot.h"
 #include "platform/graphics/Context.h"
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/ImageContext.h"
+#include "platform/graphics/SurfacePool.h"
 
 namespace {
 
 constexpr float kDist = 13.0f, kLen = 150.0f;
 constexpr float kColors[] = {0, 0, 0, 0.3f, 1, 1, 1, 0.7f};
 constexpr float kDashes[] = {10.0f, 5.0f};
+
+// The image buffers are reused through a session's pool; the graphics layer's benchmarks hold one of their own.
+using BufferPool = foundation::SessionSlot<graphics::SurfacePool>;
 
 struct Screen {
     float width, height;
@@ -135,6 +140,7 @@ bool samePicture(const Screen& s) {
 }
 
 void BM_GuideThroughGraphicsLayer(benchmark::State& state) {
+    const BufferPool pool("image buffers", &graphics::makeSurfacePool);
     const Screen s = screenOf(state);
     if (!samePicture(s)) state.SkipWithError("the graphics layer's picture differs from bare Cairo's");
     float phase = 0;
@@ -162,6 +168,7 @@ BENCHMARK(BM_GuideBareCairo)->Args({320, 480})->Args({390, 844})->Unit(benchmark
 // floor of clearing an image of that many pixels, alternating in one run. The display tick itself draws at
 // scale 1; this reports what the layer costs on denser screens, where it hands the picture to Cairo.
 void BM_GuideAtScale(benchmark::State& state) {
+    const BufferPool pool("image buffers", &graphics::makeSurfacePool);
     const Screen s = screenOf(state);
     const double scale = static_cast<double>(state.range(2));
     const int w = static_cast<int>(s.width * scale), h = static_cast<int>(s.height * scale);

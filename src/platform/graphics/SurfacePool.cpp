@@ -1,15 +1,20 @@
 #include "platform/graphics/SurfacePool.h"
 
 #include <algorithm>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/foundation/SessionSlot.h"
 
 namespace graphics {
 
 namespace {
 
 // A few buffers cover a picture held on screen while the next one is drawn, plus the compositor's strips;
-// kept memory stays bounded whatever sizes come and go.
+// kept memory stays bounded whatever sizes come and go. The bound leaves room for two buffers of the largest
+// size besides, so that a screen-sized picture drawn every tick while the last one is shown keeps both of its
+// buffers even on a dense screen, where the two pass the bound on their own.
 constexpr std::size_t kMaxKept = 6;
 constexpr std::size_t kMaxKeptBytes = 16u << 20;
 
@@ -21,17 +26,29 @@ struct Kept {
     PaintedShape painted;
 };
 
-// Most recently returned last. A context outliving the thread's pool (a static one, ended at exit) just lets its
-// buffer go.
-thread_local bool poolClosed = false;
-struct Pool {
+}  // namespace
+
+// Most recently returned last.
+struct SurfacePool {
     std::vector<Kept> kept;
-    ~Pool() {
-        kept.clear();
-        poolClosed = true;
-    }
+    std::thread::id thread = std::this_thread::get_id();
 };
-thread_local Pool pool;
+
+std::shared_ptr<SurfacePool> makeSurfacePool() { return std::make_shared<SurfacePool>(); }
+
+namespace {
+
+// The session's pool, when this is its thread. A context ended after the session (a static one, at exit), or
+// while the session is ending, just lets its buffer go.
+SurfacePool* pool() noexcept {
+    if (!foundation::SessionSlot<SurfacePool>::available()) return nullptr;
+    try {
+        SurfacePool& p = foundation::SessionSlot<SurfacePool>::current();
+        return p.thread == std::this_thread::get_id() ? &p : nullptr;
+    } catch (...) {  // making it failed: buffers are not kept
+        return nullptr;
+    }
+}
 
 std::size_t bytesOf(const Kept& k) {
     return static_cast<std::size_t>(cairo_image_surface_get_stride(k.surface.get())) *
@@ -57,8 +74,8 @@ SurfaceHandle freshSurface(int width, int height, bool opaque) {
 }  // namespace
 
 PooledSurface::PooledSurface(int pixelWidth, int pixelHeight, bool opaque) : opaque_(opaque) {
-    if (!poolClosed) {
-        auto& kept = pool.kept;
+    if (SurfacePool* p = pool()) {
+        auto& kept = p->kept;
         const auto it = std::find_if(kept.rbegin(), kept.rend(),
                                      [&](const Kept& k) { return fits(k, pixelWidth, pixelHeight, opaque); });
         if (it != kept.rend()) {
@@ -76,16 +93,18 @@ PooledSurface::PooledSurface(int pixelWidth, int pixelHeight, bool opaque) : opa
 }
 
 PooledSurface::~PooledSurface() {
-    if (poolClosed || !surface_ || cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS) return;
-    auto& kept = pool.kept;
+    SurfacePool* p = pool();
+    if (!p || !surface_ || cairo_surface_status(surface_.get()) != CAIRO_STATUS_SUCCESS) return;
+    auto& kept = p->kept;
     // Pixels still stale differ from the starting colour as much as drawn ones.
     drawn_.add(stale_);
     stale_.forget();
     painted_.endPicture();
     kept.push_back({std::move(surface_), opaque_, std::move(drawn_), std::move(stale_), std::move(painted_)});
-    std::size_t bytes = 0;
-    for (const Kept& k : kept) bytes += bytesOf(k);
-    while (kept.size() > kMaxKept || bytes > kMaxKeptBytes) {  // the oldest go first
+    std::size_t bytes = 0, largest = 0;
+    for (const Kept& k : kept) bytes += bytesOf(k), largest = std::max(largest, bytesOf(k));
+    const std::size_t limit = kMaxKeptBytes + 2 * largest;
+    while (kept.size() > kMaxKept || bytes > limit) {  // the oldest go first
         bytes -= bytesOf(kept.front());
         kept.erase(kept.begin());
     }
@@ -94,7 +113,7 @@ PooledSurface::~PooledSurface() {
 namespace surface_pool {
 
 void purge() {
-    if (!poolClosed) pool.kept.clear();
+    if (SurfacePool* p = pool()) p->kept.clear();
 }
 
 }  // namespace surface_pool

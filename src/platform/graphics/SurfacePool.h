@@ -4,9 +4,11 @@
 // (no image taken from it is alive). What its last drawing touched is handed over as stale, to be reset by the
 // drawing context only where the next drawing does not cover it anyway.
 //
-// One pool per thread; image contexts are made and ended on the thread that draws.
+// The pool is the session's (made with it, its buffers freed with it) and serves the thread that first drew
+// through it; elsewhere, and with no session, every context gets a buffer of its own.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "platform/graphics/CairoHandles.h"
 #include "platform/graphics/DirtyRegion.h"
@@ -40,6 +42,10 @@ private:
     DirtyRegion drawn_, stale_;
     PaintedShape painted_;
 };
+
+// The buffers kept for reuse: the session holds it in its slot.
+struct SurfacePool;
+std::shared_ptr<SurfacePool> makeSurfacePool();
 
 namespace surface_pool {
 

@@ -22,9 +22,11 @@ Session::Session(std::shared_ptr<device::Device> device)
       sounds_("system sounds", &audio::makeSystemSounds),
       accelerometer_("accelerometer", [] { return std::make_shared<motion::Accelerometer>(); }),
       images_("resource images", &graphics::makeNamedImages),
+      surfaces_("image buffers", &graphics::makeSurfacePool),
       compositorCaches_("compositor caches", &ui::compositing::makeCompositorCaches),
       animations_("animation blocks", &ui::detail::makeAnimationTransactions),
       application_("application", &ui::Application::make) {
+    surfaces_.get();  // made here, so that it serves this (the main) thread
     loop_.setInputHandler(
         [](const device::InputEvent& event) { ui::Application::sharedApplication().handleInput(event); });
     if (device_->wantsFrames()) presenter_ = std::make_unique<ui::FramePresenter>(loop_, *device_);

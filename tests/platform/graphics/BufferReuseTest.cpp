@@ -184,4 +184,29 @@ TEST_F(BufferReuseTest, AnImageStillAliveKeepsItsPixelsAndItsBuffer) {
                                      same_bytes::drawnByCairo(kW, kH, false, [](Context&) {})));
 }
 
+// A screen-sized picture drawn tick after tick while the last one is shown keeps both of its buffers, even on a
+// dense screen where the two pass the pool's bound on their own, and with smaller pictures drawn in between.
+TEST_F(BufferReuseTest, BothBuffersOfAPictureDrawnEveryTickAreKeptOnADenseScreen) {
+    graphics::surface_pool::purge();
+    static const cairo_user_data_key_t kSeen{};
+    const Size screen{390, 844};
+    std::shared_ptr<graphics::Image> shown;
+    int fresh = 0;
+    for (int tick = 0; tick < 8; ++tick) {
+        {
+            ImageContext strip(Size{390, 60}, false, 3.0);
+            strip.context().fillRect(Rect(0, 0, 390, 60), Color::blueColor());
+        }
+        ImageContext ctx(screen, false, 3.0);
+        ctx.context().fillRect(Rect(10, 10.0f + tick, 100, 100), Color::redColor());
+        shown = ctx.image();
+        cairo_surface_t* buffer = shown->cairoSurface();
+        if (!cairo_surface_get_user_data(buffer, &kSeen)) {
+            ++fresh;
+            cairo_surface_set_user_data(buffer, &kSeen, buffer, nullptr);
+        }
+    }
+    EXPECT_EQ(fresh, 2) << "a new buffer where a kept one was free";
+}
+
 }  // namespace

@@ -4,12 +4,16 @@
 // the screen and beyond either edge, and on screens whose centre falls between pixels.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "SameBytes.h"
+#include "platform/foundation/SessionSlot.h"
 #include "platform/graphics/Context.h"
 #include "platform/graphics/Gradient.h"
+#include "platform/graphics/ImageContext.h"
 #include "platform/graphics/SurfacePool.h"
 
 using graphics::Color;
@@ -52,6 +56,12 @@ Drawing guide(int w, int h, float pointX, float phase, Color band) {
     };
 }
 
+// Buffers are reused through the session's pool: these tests hold one of their own.
+class GuideFastPathTest : public ::testing::Test {
+protected:
+    foundation::SessionSlot<graphics::SurfacePool> pool_{"image buffers", &graphics::makeSurfacePool};
+};
+
 struct Screen {
     int width, height;
 };
@@ -74,7 +84,7 @@ void expectCairoBytes(const Screen& s, const Drawing& draw, int tolerance = 0) {
             << "round " << round;
 }
 
-TEST(GuideFastPathTest, EveryDashPhaseInEveryBandKeepsCairosBytes) {
+TEST_F(GuideFastPathTest, EveryDashPhaseInEveryBandKeepsCairosBytes) {
     const Color bands[] = {Color::greenColor(), Color::yellowColor(), Color::redColor()};
     for (const Screen& s : kScreens) {
         for (const Color& band : bands) {
@@ -89,7 +99,7 @@ TEST(GuideFastPathTest, EveryDashPhaseInEveryBandKeepsCairosBytes) {
     }
 }
 
-TEST(GuideFastPathTest, TheRoadsFootAnywhereAndBeyondEitherEdgeKeepsCairosBytes) {
+TEST_F(GuideFastPathTest, TheRoadsFootAnywhereAndBeyondEitherEdgeKeepsCairosBytes) {
     for (const Screen& s : kScreens) {
         for (const float foot : feet(s)) {
             for (const float phase : {0.0f, 7.5f, 14.5f}) {
@@ -103,7 +113,7 @@ TEST(GuideFastPathTest, TheRoadsFootAnywhereAndBeyondEitherEdgeKeepsCairosBytes)
 
 // At a screen's scale (pixels per point) the road goes by its rows too, the marks by Cairo. There some edge
 // pixels come one step off Cairo's (where at one pixel a point they are its bytes): within one step.
-TEST(GuideFastPathTest, AtAScreensScaleStaysWithinAStepOfCairo) {
+TEST_F(GuideFastPathTest, AtAScreensScaleStaysWithinAStepOfCairo) {
     const struct {
         Screen points;
         int scale;
@@ -133,7 +143,7 @@ TEST(GuideFastPathTest, AtAScreensScaleStaysWithinAStepOfCairo) {
 }
 
 // Kept strokes serve only onto untouched pixels and only the same stroke: anything else is Cairo's.
-TEST(GuideFastPathTest, KeptStrokesServeOnlyTheSameStrokeOntoUntouchedPixels) {
+TEST_F(GuideFastPathTest, KeptStrokesServeOnlyTheSameStrokeOntoUntouchedPixels) {
     const Screen s{320, 480};
     auto dashedLine = [](float y, float phase, Color colour) {
         return [=](Context& g) {
@@ -181,7 +191,7 @@ TEST(GuideFastPathTest, KeptStrokesServeOnlyTheSameStrokeOntoUntouchedPixels) {
 
 // A reused buffer still holding the road leaves the pixels that stay the same as they are; whatever touched them
 // since (a drawing over them, a reset, the marks drawn first) must make it paint them again.
-TEST(GuideFastPathTest, TheRoadOnAReusedBufferKeepsCairosBytes) {
+TEST_F(GuideFastPathTest, TheRoadOnAReusedBufferKeepsCairosBytes) {
     const Screen s{320, 480};
     const Drawing road = guide(s.width, s.height, 160, 0, Color::greenColor());
     auto roadAt = [](float foot) {
@@ -241,6 +251,37 @@ TEST(GuideFastPathTest, TheRoadOnAReusedBufferKeepsCairosBytes) {
             ASSERT_TRUE(same_bytes::same(same_bytes::drawnInImageContext(s.width, s.height, false, draw),
                                          same_bytes::drawnByCairo(s.width, s.height, false, draw)))
                 << sequence.name << ", picture " << i;
+        }
+    }
+}
+
+// Tick after tick, as the display tick draws: the picture shown stays alive while the next is drawn, so two
+// buffers alternate, each holding the guide of two ticks before: the marks' dashes moved on, the road swung, the
+// band changing now and then, and something drawn between the marks first once, over them once. Every picture Cairo's
+// (within a step of it at a screen's scale, where the road's edges are).
+TEST_F(GuideFastPathTest, TickAfterTickOnAlternatingBuffersKeepsCairosBytes) {
+    const Color bands[] = {Color::greenColor(), Color::yellowColor(), Color::redColor()};
+    for (const int scale : {1, 2}) {
+        const Screen s{320, 480};
+        const int w = s.width * scale, h = s.height * scale;
+        graphics::surface_pool::purge();
+        std::shared_ptr<graphics::Image> shown;
+        for (int tick = 0; tick < 48; ++tick) {
+            const float foot = 160 + 30 * std::sin(tick * 0.4f), phase = std::fmod(tick * 0.5f, 15.0f);
+            const Color band = bands[tick % 17 < 12 ? 0 : tick % 17 < 15 ? 1 : 2];
+            const Drawing draw = [&](Context& g) {
+                g.scale(static_cast<float>(scale), static_cast<float>(scale));
+                // Between the upward marks, then over them.
+                if (tick == 20) g.fillRect(graphics::Rect(150, 100, 20, 30), Color::blueColor());
+                guide(s.width, s.height, foot, phase, band)(g);
+                if (tick == 30) g.fillRect(graphics::Rect(140, 100, 40, 30), Color::blueColor());
+            };
+            graphics::ImageContext context(graphics::Size{static_cast<float>(w), static_cast<float>(h)}, false, 1.0);
+            draw(context.context());
+            shown = context.image();
+            ASSERT_TRUE(same_bytes::same(same_bytes::pictureOf(shown->cairoSurface()),
+                                         same_bytes::drawnByCairo(w, h, false, draw), scale == 1 ? 0 : 1))
+                << "scale " << scale << ", tick " << tick;
         }
     }
 }
