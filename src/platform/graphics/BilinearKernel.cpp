@@ -2,11 +2,17 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstddef>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+// AVX2 where the processor has it, chosen when running: the build itself assumes no more than SSE2.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TRELVO_BILINEAR_AVX2 1
+#include <immintrin.h>
 #endif
 
 namespace graphics::bilinear {
@@ -22,20 +28,25 @@ struct Tap {
 
 // The sample position of device pixel `c` along one axis: (c + offset + 0.5) through one row of the transform
 // whose other coefficient is zero, rounded half up as pixman rounds; then the two pixels around it.
+// Where padding makes both pixels the same edge pixel, the pair becomes the edge pixel and its neighbour with the
+// whole weight on the edge pixel: the same sums, and the second pixel always next to the first.
 Tap tapAt(Fixed coefficient, Fixed constant, int c, int offset, int size) {
     const std::int64_t v = (std::int64_t{c} + offset) * 65536 + 32768;
     const std::int64_t at = ((std::int64_t{coefficient} * v + std::int64_t{constant} * 65536 + 0x8000) >> 16) - 0x8000;
     const std::int64_t index = at >> 16;
-    const auto clamp = [size](std::int64_t i) { return static_cast<int>(std::clamp<std::int64_t>(i, 0, size - 1)); };
-    return {clamp(index), clamp(index + 1), static_cast<std::uint32_t>((at >> 9) & (kWeightRange - 1))};
+    const auto weight = static_cast<std::uint32_t>((at >> 9) & (kWeightRange - 1));
+    if (size < 2) return {0, 0, weight};
+    if (index < 0) return {0, 1, 0};
+    if (index >= size - 1) return {size - 2, size - 1, kWeightRange};
+    return {static_cast<int>(index), static_cast<int>(index) + 1, weight};
 }
 
 // One picture line interpolated along a device row: per device pixel the sums of its two pixels' channels
 // weighted by the row's taps (at most 255 * 128), as 16-bit lanes in memory order: blue, green, red, alpha.
 // `weights` holds each pixel's pair (128 - w) | w << 16.
-void interpolateLine(const std::uint8_t* line, const std::vector<std::ptrdiff_t>& firstOffset,
-                     const std::vector<std::ptrdiff_t>& secondOffset, const std::vector<std::uint32_t>& weights,
-                     std::uint16_t* out) {
+void interpolateLinePortable(const std::uint8_t* line, const std::vector<std::int32_t>& firstOffset,
+                             const std::vector<std::int32_t>& secondOffset, const std::vector<std::uint32_t>& weights,
+                             std::uint16_t* out) {
     const std::size_t n = weights.size();
     std::size_t x = 0;
 #if defined(__SSE2__)
@@ -60,8 +71,8 @@ void interpolateLine(const std::uint8_t* line, const std::vector<std::ptrdiff_t>
 }
 
 // Device pixels from two interpolated lines and the weight of the second: the whole sums cut by 14 bits.
-void combineLines(const std::uint16_t* first, const std::uint16_t* second, std::uint32_t weight, std::size_t n,
-                  std::uint8_t* out) {
+void combineLinesPortable(const std::uint16_t* first, const std::uint16_t* second, std::uint32_t weight, std::size_t n,
+                          std::uint8_t* out) {
     std::size_t x = 0;
 #if defined(__SSE2__)
     const __m128i weights = _mm_set1_epi32(static_cast<int>((weight << 16) | (kWeightRange - weight)));
@@ -78,6 +89,83 @@ void combineLines(const std::uint16_t* first, const std::uint16_t* second, std::
     const std::uint32_t iw = kWeightRange - weight;
     for (std::size_t i = 4 * x; i < 4 * n; ++i)
         out[i] = static_cast<std::uint8_t>((first[i] * iw + second[i] * weight) >> 14);
+}
+
+#if defined(TRELVO_BILINEAR_AVX2)
+// The same sums as above, four pixels at a time, for taps whose second pixel follows the first in memory.
+__attribute__((target("avx2"))) void interpolateAdjacentAvx2(const std::uint8_t* line,
+                                                             const std::vector<std::int32_t>& firstOffset,
+                                                             const std::vector<std::uint32_t>& weights,
+                                                             std::uint16_t* out) {
+    const std::size_t n = weights.size();
+    const __m128i channels = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
+    const __m256i firstTwo = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+    const __m256i lastTwo = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
+    auto pair = [line](std::int32_t offset) {
+        return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(line + offset));
+    };
+    std::size_t x = 0;
+    for (; x + 4 <= n; x += 4) {
+        const std::int32_t* f = firstOffset.data() + x;
+        // Each pixel's two neighbours channel by channel: pixels 0 | 1, then 2 | 3.
+        const __m256i a = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(_mm_unpacklo_epi64(pair(f[0]), pair(f[1])), channels));
+        const __m256i b = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(_mm_unpacklo_epi64(pair(f[2]), pair(f[3])), channels));
+        const __m256i w = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights.data() + x)));
+        const __m256i sums = _mm256_packs_epi32(_mm256_madd_epi16(a, _mm256_permutevar8x32_epi32(w, firstTwo)),
+                                                _mm256_madd_epi16(b, _mm256_permutevar8x32_epi32(w, lastTwo)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x),
+                            _mm256_permute4x64_epi64(sums, _MM_SHUFFLE(3, 1, 2, 0)));
+    }
+    for (; x < n; ++x) {
+        const std::uint8_t* p = line + firstOffset[x];
+        const std::uint32_t w = weights[x] >> 16, iw = weights[x] & 0xffffU;
+        for (int c = 0; c < 4; ++c) out[4 * x + c] = static_cast<std::uint16_t>(p[c] * iw + p[c + 4] * w);
+    }
+}
+
+__attribute__((target("avx2"))) inline __m256i combineFour(const std::uint16_t* first, const std::uint16_t* second,
+                                                           __m256i weights) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(second));
+    const __m256i low = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(a, b), weights), 14);
+    const __m256i high = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(a, b), weights), 14);
+    return _mm256_packs_epi32(low, high);  // pixels 0 1 | 2 3
+}
+
+__attribute__((target("avx2"))) void combineLinesAvx2(const std::uint16_t* first, const std::uint16_t* second,
+                                                      std::uint32_t weight, std::size_t n, std::uint8_t* out) {
+    const __m256i weights = _mm256_set1_epi32(static_cast<int>((weight << 16) | (kWeightRange - weight)));
+    std::size_t x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i bytes = _mm256_packus_epi16(combineFour(first + 4 * x, second + 4 * x, weights),
+                                                  combineFour(first + 4 * x + 16, second + 4 * x + 16, weights));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x),
+                            _mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(3, 1, 2, 0)));
+    }
+    combineLinesPortable(first + 4 * x, second + 4 * x, weight, n - x, out + 4 * x);
+}
+
+bool useAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+// `adjacent`: every tap's second pixel follows its first in memory.
+void interpolateLine(const std::uint8_t* line, const std::vector<std::int32_t>& firstOffset,
+                     const std::vector<std::int32_t>& secondOffset, const std::vector<std::uint32_t>& weights,
+                     bool adjacent, std::uint16_t* out) {
+#if defined(TRELVO_BILINEAR_AVX2)
+    if (useAvx2 && adjacent) return interpolateAdjacentAvx2(line, firstOffset, weights, out);
+#else
+    (void)adjacent;
+#endif
+    interpolateLinePortable(line, firstOffset, secondOffset, weights, out);
+}
+
+void combineLines(const std::uint16_t* first, const std::uint16_t* second, std::uint32_t weight, std::size_t n,
+                  std::uint8_t* out) {
+#if defined(TRELVO_BILINEAR_AVX2)
+    if (useAvx2) return combineLinesAvx2(first, second, weight, n, out);
+#endif
+    combineLinesPortable(first, second, weight, n, out);
 }
 
 // pixman's OVER of premultiplied pixels: destination times (255 - source alpha) / 255 rounded, plus the source,
@@ -155,17 +243,21 @@ bool compose(const Picture& from, const Transform& t, const Target& to, const st
     const bool alongAxes = t.m[0][1] == 0 && t.m[1][0] == 0;
     const bool quarterTurn = t.m[0][0] == 0 && t.m[1][1] == 0;
     if (!alongAxes && !quarterTurn) return false;
+    // Byte offsets within the picture are kept in 32 bits.
+    if (static_cast<std::int64_t>(from.stride) * from.height >= INT32_MAX || from.stride < 4 * from.width) return false;
     // Device rows step through picture lines with `lineStep` bytes between them, device columns through each
     // line's pixels with `pixelStep`.
     const std::ptrdiff_t rowBytes = from.stride;
-    const std::ptrdiff_t lineStep = alongAxes ? rowBytes : 4, pixelStep = alongAxes ? 4 : rowBytes;
+    const std::ptrdiff_t lineStep = alongAxes ? rowBytes : 4;
+    const auto pixelStep = static_cast<std::int32_t>(alongAxes ? 4 : rowBytes);
     const int lines = alongAxes ? from.height : from.width, pixels = alongAxes ? from.width : from.height;
     // The transform row giving the picture coordinate that changes along a device row, and the other.
     const int alongRow = alongAxes ? 0 : 1, acrossRows = 1 - alongRow;
     const Fixed rowCoefficient = alongAxes ? t.m[0][0] : t.m[1][0];
     const Fixed lineCoefficient = alongAxes ? t.m[1][1] : t.m[0][1];
 
-    std::vector<std::ptrdiff_t> firstOffset, secondOffset;
+    const bool adjacent = alongAxes && pixels >= 2;
+    std::vector<std::int32_t> firstOffset, secondOffset;
     std::vector<std::uint32_t> weight, blended;
     for (const Box& box : boxes) {
         const auto width = static_cast<std::size_t>(box.x1 - box.x0);
@@ -185,7 +277,7 @@ bool compose(const Picture& from, const Transform& t, const Target& to, const st
             const int second = tap.weight == 0 ? tap.first : tap.second;  // a line weighted zero need not be read
             auto interpolated = [&](int line) {
                 return cache.line(line, line == tap.first ? second : tap.first, [&](std::uint16_t* out) {
-                    interpolateLine(from.pixels + line * lineStep, firstOffset, secondOffset, weight, out);
+                    interpolateLine(from.pixels + line * lineStep, firstOffset, secondOffset, weight, adjacent, out);
                 });
             };
             const std::uint16_t* a = interpolated(tap.first);
@@ -200,6 +292,14 @@ bool compose(const Picture& from, const Transform& t, const Target& to, const st
         }
     }
     return true;
+}
+
+void allowAvx2(bool allowed) {
+#if defined(TRELVO_BILINEAR_AVX2)
+    useAvx2 = allowed && __builtin_cpu_supports("avx2");
+#else
+    (void)allowed;
+#endif
 }
 
 }  // namespace graphics::bilinear

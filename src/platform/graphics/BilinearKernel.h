@@ -40,4 +40,8 @@ enum class Operator { source, over };
 bool compose(const Picture& from, const Transform& transform, const Target& to, const std::vector<Box>& boxes,
              Operator op);
 
+// Whether compose may use the AVX2 loops where the processor has them (it does unless told otherwise): tests turn
+// them off to check the SSE2 and portable loops on the same cases.
+void allowAvx2(bool allowed);
+
 }  // namespace graphics::bilinear

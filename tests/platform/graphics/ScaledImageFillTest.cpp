@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "SameBytes.h"
+#include "platform/graphics/BilinearKernel.h"
 
 namespace {
 
@@ -225,11 +226,15 @@ TEST_P(ScaledImageFill, GivesCairosBytes) {
     const Case& c = GetParam();
     const bool opaque = c.op == kSource;
     const Surface image = picture(c.pictureWidth, c.pictureHeight, opaque);
-    bool taken = false;
-    const auto fast = drawn(c, image.get(), true, &taken);
     const auto cairo = drawn(c, image.get(), false, nullptr);
-    EXPECT_EQ(taken, c.covered);
-    EXPECT_TRUE(same_bytes::same(fast, cairo));
+    for (const bool avx2 : {true, false}) {  // the widest loops this processor has, and the SSE2 and portable ones
+        graphics::bilinear::allowAvx2(avx2);
+        bool taken = false;
+        const auto fast = drawn(c, image.get(), true, &taken);
+        EXPECT_EQ(taken, c.covered) << avx2;
+        EXPECT_TRUE(same_bytes::same(fast, cairo)) << (avx2 ? "AVX2 where the processor has it" : "without AVX2");
+    }
+    graphics::bilinear::allowAvx2(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScaledImageFill, ::testing::ValuesIn(cases()),
