@@ -75,6 +75,27 @@ SDL_Rect SdlWindow::target(const SDL_Surface& surface) const {
     return {(surface.w - tw) / 2, (surface.h - th) / 2, tw, th};
 }
 
+bool SdlWindow::direct(const SDL_Surface& surface) const {
+    // 32-bit pixels with red, green and blue where ours are (X11's and Wayland's usual surfaces) take the
+    // screen's rows as they are: the screen is opaque, so the alpha byte is not looked at.
+    const auto format = surface.format->format;
+    return (format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888) && !SDL_MUSTLOCK(&surface) &&
+           surface.w == pixelWidth_ && surface.h == pixelHeight_;
+}
+
+device::FrameMemory SdlWindow::frameMemory(int width, int height) {
+    SDL_Surface* surface = width == pixelWidth_ && height == pixelHeight_ ? SDL_GetWindowSurface(window_) : nullptr;
+    if (!surface || !direct(*surface)) {
+        lent_ = nullptr;
+        return {};
+    }
+    if (surface->pixels != lent_) {
+        lent_ = surface->pixels;
+        ++generation_;
+    }
+    return {static_cast<std::uint32_t*>(surface->pixels), surface->pitch, generation_};
+}
+
 void SdlWindow::present(const device::Frame& frame, device::PixelRect damaged) {
     if (frame.width != pixelWidth_ || frame.height != pixelHeight_ || !frame.pixels) return;  // not this screen
     shown_ = frame;  // the platform keeps it until the next frame
@@ -86,25 +107,22 @@ void SdlWindow::present(const device::Frame& frame, device::PixelRect damaged) {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;
     if (target(*surface).w != pixelWidth_ || target(*surface).h != pixelHeight_) return redraw();
-    // The window shows the screen 1:1: copy the damaged rectangle and update only it.
+    // The window shows the screen 1:1: the damaged rectangle is copied (unless the platform wrote it
+    // into the surface itself) and only it is updated.
     const SDL_Rect rect{left, top, right - left, bottom - top};
-    copyToSurface(*surface, rect);
+    if (frame.pixels != surface->pixels) copyToSurface(*surface, rect);
     SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
 }
 
 void SdlWindow::copyToSurface(SDL_Surface& surface, const SDL_Rect& rect) const {
     const auto* from = reinterpret_cast<const unsigned char*>(shown_.pixels) +
                        static_cast<std::ptrdiff_t>(rect.y) * shown_.stride + static_cast<std::ptrdiff_t>(rect.x) * 4;
-    // A window surface of 32-bit pixels with red, green and blue where ours are (X11's and Wayland's
-    // usual ones) takes the rows as they are: the screen is opaque, so the alpha byte is not looked at.
-    if (surface.format->format == SDL_PIXELFORMAT_RGB888 || surface.format->format == SDL_PIXELFORMAT_ARGB8888) {
-        if (SDL_MUSTLOCK(&surface) && SDL_LockSurface(&surface) != 0) return;
+    if (direct(surface)) {
         auto* to = static_cast<unsigned char*>(surface.pixels) + static_cast<std::ptrdiff_t>(rect.y) * surface.pitch +
                    static_cast<std::ptrdiff_t>(rect.x) * 4;
         for (int y = 0; y < rect.h; ++y)
             std::memcpy(to + static_cast<std::ptrdiff_t>(y) * surface.pitch,
                         from + static_cast<std::ptrdiff_t>(y) * shown_.stride, static_cast<std::size_t>(rect.w) * 4);
-        if (SDL_MUSTLOCK(&surface)) SDL_UnlockSurface(&surface);
         return;
     }
     // Any other format: SDL converts, replacing what is there.
@@ -116,6 +134,16 @@ void SdlWindow::copyToSurface(SDL_Surface& surface, const SDL_Rect& rect) const 
 void SdlWindow::redraw() {
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
     if (!surface) return;
+    if (shown_.pixels && shown_.pixels == lent_) {
+        // The frame is in the surface itself: shown again as it is, or, when the surface was made anew
+        // (or no longer shows the screen 1:1), lost: the window asks for the next frame whole.
+        if (surface->pixels == lent_ && direct(*surface)) {
+            SDL_UpdateWindowSurface(window_);
+            return;
+        }
+        forgetLentFrame();
+    }
+    if (surface->pixels == lent_) ++generation_;  // drawn over below
     const auto to = target(*surface);
     const bool whole = to.w == pixelWidth_ && to.h == pixelHeight_;
     if (!shown_.pixels || !whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
@@ -127,6 +155,21 @@ void SdlWindow::redraw() {
         if (source.surface) SDL_BlitScaled(source.surface, nullptr, surface, &scaled);
     }
     SDL_UpdateWindowSurface(window_);
+}
+
+void SdlWindow::resized() {
+    // A resized window's surface is made anew, perhaps at the same address: what was lent is lost either way.
+    if (lent_) forgetLentFrame();
+    redraw();
+}
+
+void SdlWindow::forgetLentFrame() {
+    if (shown_.pixels && shown_.pixels == lent_) {
+        shown_ = {};
+        if (frameLost_) frameLost_();
+    }
+    lent_ = nullptr;
+    ++generation_;
 }
 
 bool SdlWindow::toScreenPoint(int windowX, int windowY, double& x, double& y) const {

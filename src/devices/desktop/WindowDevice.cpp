@@ -42,6 +42,10 @@ WindowDevice::WindowDevice(Options options) : options_(std::move(options)), soun
     std::error_code ec;
     std::filesystem::create_directories(options_.storageFolder, ec);
     SDL_StopTextInput();  // until a text field takes the keyboard
+    // A frame lost with the window's old surface comes again whole with the next turn of the loop.
+    window_->onFrameLost([this] {
+        if (queue_) queue_->deliverAt(now(), [] {});
+    });
 }
 
 WindowDevice::~WindowDevice() = default;
@@ -88,7 +92,7 @@ void WindowDevice::handle(const SDL_Event& event) {
                     orientation_ = wanted;
                     deliver(device::Orientation{orientation_});
                 }
-                window_->redraw();
+                window_->resized();
             } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
                 window_->redraw();
             }
@@ -138,6 +142,8 @@ void WindowDevice::handle(const SDL_Event& event) {
         default: break;
     }
 }
+
+device::FrameMemory WindowDevice::frameMemory(int width, int height) { return window_->frameMemory(width, height); }
 
 void WindowDevice::presentFrame(const device::Frame& frame, device::PixelRect damaged) {
     window_->present(frame, damaged);

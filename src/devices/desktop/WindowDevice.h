@@ -51,6 +51,7 @@ public:
     // most every 40 ms shows each of them, and folds what changes in between (a location fix, a second
     // timer) into the next one instead of composing and uploading the whole screen once more for it.
     device::Nanos frameInterval() const override { return device::kSecond / 25; }
+    device::FrameMemory frameMemory(int width, int height) override;
     void presentFrame(const device::Frame& frame, device::PixelRect damaged) override;
     device::Acceleration accelerationAt(device::Nanos t) override;
     void startLocationUpdates(const std::string& purpose,

@@ -59,6 +59,7 @@ public:
     double screenScale() const override { return inner_->screenScale(); }
     bool wantsFrames() const override { return inner_->wantsFrames(); }
     device::Nanos frameInterval() const override { return inner_->frameInterval(); }
+    device::FrameMemory frameMemory(int width, int height) override { return inner_->frameMemory(width, height); }
     void presentFrame(const device::Frame& frame, device::PixelRect damaged) override {
         inner_->presentFrame(frame, damaged);
     }

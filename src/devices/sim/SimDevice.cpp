@@ -34,8 +34,25 @@ device::Nanos SimDevice::now() const {
     return lastNow_;
 }
 
+device::FrameMemory SimDevice::frameMemory(int width, int height) {
+    if (!options_.lendFrameMemory) return {};
+    const int stride = (width + 3) * 4;
+    const auto size = static_cast<std::size_t>(stride / 4) * static_cast<std::size_t>(height);
+    if (lent_.size() != size) {
+        lent_.assign(size, 0);
+        ++lentGeneration_;
+    }
+    return {lent_.data(), stride, lentGeneration_};
+}
+
+void SimDevice::drawOverFrameMemory() {
+    std::fill(lent_.begin(), lent_.end(), 0xFF123456u);
+    ++lentGeneration_;
+}
+
 void SimDevice::presentFrame(const device::Frame& frame, device::PixelRect damaged) {
     presentedDamage_.push_back(damaged);
+    lastFrameLent_ = !lent_.empty() && frame.pixels == lent_.data();
     lastFrame_.resize(static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.height));
     for (int y = 0; y < frame.height; ++y)
         std::copy_n(frame.pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.stride / 4),

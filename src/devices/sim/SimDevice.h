@@ -43,6 +43,7 @@ public:
         // Take the composed frames as a window would (tests of the frame hand-over).
         bool presentFrames = false;
         device::Nanos frameInterval = device::kSecond / 60;  // the shortest time between two of them
+        bool lendFrameMemory = false;                        // as a window lends its surface
         // The labels (by outlet name) whose texts the journal shows as one "readouts" entry; the app
         // under test names them. Other labels' texts are not journaled.
         std::string distanceReadout, speedReadout;
@@ -84,6 +85,10 @@ public:
     // The frames presented (presentFrames), as the rectangles that changed, and the last frame's pixels.
     const std::vector<device::PixelRect>& presentedDamage() const { return presentedDamage_; }
     const std::vector<std::uint32_t>& lastFramePixels() const { return lastFrame_; }
+    // With lendFrameMemory: whether the last frame came in the lent memory, and the memory drawn over by
+    // the device (its generation changes).
+    bool lastFrameWasLent() const { return lastFrameLent_; }
+    void drawOverFrameMemory();
 
     // Messages handed over for sending, in order.
     const std::vector<std::pair<std::vector<std::string>, std::string>>& sentTexts() const { return sent_; }
@@ -96,6 +101,7 @@ public:
     double screenScale() const override { return options_.screenScale; }
     bool wantsFrames() const override { return options_.presentFrames; }
     device::Nanos frameInterval() const override { return options_.frameInterval; }
+    device::FrameMemory frameMemory(int width, int height) override;
     void presentFrame(const device::Frame& frame, device::PixelRect damaged) override;
     device::Acceleration accelerationAt(device::Nanos t) override;
     void startLocationUpdates(const std::string& purpose,
@@ -128,6 +134,9 @@ private:
     mutable device::Nanos lastNow_ = 0;
     std::vector<device::PixelRect> presentedDamage_;
     std::vector<std::uint32_t> lastFrame_;
+    std::vector<std::uint32_t> lent_;  // rows padded past the screen's width, as a surface's may be
+    std::uint64_t lentGeneration_ = 0;
+    bool lastFrameLent_ = false;
     std::function<device::Acceleration(device::Nanos)> acceleration_;
     std::multimap<device::Nanos, device::LocationFix> pendingFixes_;
     FixSource fixSource_;

@@ -45,6 +45,15 @@ struct Frame {
     double scale = 1;                       // pixels per point
 };
 
+// Memory in which a device shows frames and which the process may write (a window's shared image), lent
+// to the platform: rows `stride` bytes apart. `generation` changes whenever the memory no longer holds the
+// last frame written there (made anew, drawn over by the device).
+struct FrameMemory {
+    std::uint32_t* pixels = nullptr;
+    int stride = 0;
+    std::uint64_t generation = 0;
+};
+
 // A rectangle of a frame, in pixels; empty when width or height is 0.
 struct PixelRect {
     int x = 0, y = 0, width = 0, height = 0;
@@ -122,6 +131,14 @@ public:
     }
     // The shortest time between two frames handed over: changes that come closer together share a frame.
     virtual Nanos frameInterval() const { return kSecond / 60; }
+    // The memory the device shows a frame of `width` x `height` pixels from, if it lends it: the platform
+    // then keeps its last frame there, writing only what changes (all of it when the generation is new),
+    // and presentFrame gets that memory back. None (pixels null): the platform keeps a copy of its own.
+    virtual FrameMemory frameMemory(int width, int height) {
+        (void)width;
+        (void)height;
+        return {};
+    }
 
     // Motion: the accelerometer's reading at time t.
     virtual Acceleration accelerationAt(Nanos t) = 0;

@@ -60,8 +60,25 @@ void FramePresenter::present() {
         return reinterpret_cast<const std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
     };
 
+    // The last frame is kept where the device shows it from, if it lends that memory, else in a packed
+    // copy of our own; either is compared with the new frame to find what changed.
+    auto kept = device_.frameMemory(width, height);
+    if (!kept.pixels || kept.stride < width * 4) {
+        previous_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+        kept = {previous_.data(), width * 4, 0};
+    }
+    auto keptRow = [&](int y) {
+        return reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(kept.pixels) +
+                                                static_cast<std::ptrdiff_t>(y) * kept.stride);
+    };
+    const bool same = width == width_ && height == height_ && kept.pixels == kept_.pixels &&
+                      kept.stride == kept_.stride && kept.generation == kept_.generation;
+    width_ = width;
+    height_ = height;
+    kept_ = kept;
+
     device::PixelRect damaged{0, 0, width, height};
-    if (width == width_ && height == height_) {
+    if (same) {
         // Only what the compositor drew anew can differ: compare and keep that part alone.
         const auto& d = composed.damaged;
         if (d.empty()) return;
@@ -70,29 +87,23 @@ void FramePresenter::present() {
         if (x0 >= x1 || y0 >= y1) return;
         int top = -1, bottom = -1, left = x1, right = x0 - 1;
         for (int y = y0; y < y1; ++y) {
-            std::uint32_t* kept = previous_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + x0;
+            std::uint32_t* old = keptRow(y) + x0;
             const std::uint32_t* fresh = row(y) + x0;
             int a = 0, b = 0;
-            if (!differingSpan(kept, fresh, x1 - x0, a, b)) continue;
+            if (!differingSpan(old, fresh, x1 - x0, a, b)) continue;
             if (top < 0) top = y;
             bottom = y;
             left = std::min(left, x0 + a);
             right = std::max(right, x0 + b);
-            std::memcpy(kept + a, fresh + a, static_cast<std::size_t>(b - a + 1) * 4);
+            std::memcpy(old + a, fresh + a, static_cast<std::size_t>(b - a + 1) * 4);
         }
         damaged = top < 0 ? device::PixelRect{} : device::PixelRect{left, top, right - left + 1, bottom - top + 1};
     } else {
-        // A packed copy of this frame, compared with the next one to find what changed; it is also the
-        // frame the device is handed, so it changes only here.
-        previous_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-        for (int y = 0; y < height; ++y)
-            std::memcpy(previous_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width), row(y),
-                        static_cast<std::size_t>(width) * 4);
-        width_ = width;
-        height_ = height;
+        // A new size or new memory: the whole frame.
+        for (int y = 0; y < height; ++y) std::memcpy(keptRow(y), row(y), static_cast<std::size_t>(width) * 4);
     }
     if (damaged.empty()) return;
-    device_.presentFrame({previous_.data(), width, height, width * 4, image->scale()}, damaged);
+    device_.presentFrame({kept.pixels, width, height, kept.stride, image->scale()}, damaged);
 }
 
 }  // namespace ui

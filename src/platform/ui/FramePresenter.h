@@ -3,7 +3,9 @@
 // ran any event, at most once per the device's frame interval, the compositor composes the screen at the device's
 // scale and the device receives the frame with the rectangle of pixels that changed since the frame
 // before (the whole frame the first time). A frame with no changed pixel is not handed over. The pixels
-// handed over are the presenter's own copy, which stays as it is until the next frame.
+// handed over are the last frame as the presenter keeps it, in the device's memory where it lends it
+// (Device::frameMemory: only the changed pixels are written there) or in a copy of its own; they stay
+// as they are until the next frame.
 //
 // Made by the session only for such devices, so the simulated phone composes nothing it was not asked
 // for. Main thread only.
@@ -34,7 +36,8 @@ private:
 
     foundation::RunLoop& loop_;
     device::Device& device_;
-    std::vector<std::uint32_t> previous_;
+    std::vector<std::uint32_t> previous_;  // the last frame, unless the device lends its memory
+    device::FrameMemory kept_;             // where the last frame is
     int width_ = 0, height_ = 0;
     device::Nanos lastPresent_ = 0;
     bool presented_ = false, scheduled_ = false;

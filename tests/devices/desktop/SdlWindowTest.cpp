@@ -108,4 +108,42 @@ TEST_F(SdlWindowTest, AResizedWindowShowsTheLastFrameScaledToFitAndThen1To1Again
                       pixels[static_cast<std::size_t>(y * w + x)] & 0xFFFFFFu);
 }
 
+TEST_F(SdlWindowTest, ALentSurfaceShowsWhatIsWrittenIntoItUntilAResizeLosesIt) {
+    desktop::SdlWindow window("test", kWidth, kHeight, 2);
+    const int w = 2 * kWidth, h = 2 * kHeight;
+    EXPECT_EQ(window.frameMemory(w + 1, h).pixels, nullptr) << "not the screen's size";
+    const auto memory = window.frameMemory(w, h);
+    ASSERT_NE(memory.pixels, nullptr) << "the offscreen surface takes the screen's rows as they are";
+    std::vector<std::uint32_t> pattern;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            pattern.push_back(static_cast<std::uint32_t>(x * 3) << 16 | static_cast<std::uint32_t>(y * 4));
+            reinterpret_cast<std::uint32_t*>(reinterpret_cast<unsigned char*>(memory.pixels) +
+                                             static_cast<std::ptrdiff_t>(y) * memory.stride)[x] =
+                0xFF000000u | pattern.back();
+        }
+    int lost = 0;
+    window.onFrameLost([&] { ++lost; });
+    window.present({memory.pixels, w, h, memory.stride, 2}, {0, 0, w, h});
+    int sw = 0, sh = 0;
+    EXPECT_EQ(shown(window, sw, sh), pattern);
+    window.redraw();  // exposed: shown from the surface as it is
+    EXPECT_EQ(shown(window, sw, sh), pattern);
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(window.frameMemory(w, h).generation, memory.generation) << "still holds the frame";
+
+    SDL_SetWindowSize(window.handle(), 2 * w, 2 * h);
+    window.resized();
+    EXPECT_EQ(lost, 1) << "the next frame is asked for";
+    const auto big = shown(window, sw, sh);
+    EXPECT_EQ(big, std::vector<std::uint32_t>(static_cast<std::size_t>(4 * w * h), 0u)) << "black until it comes";
+    EXPECT_EQ(window.frameMemory(w, h).pixels, nullptr) << "not shown 1:1";
+
+    SDL_SetWindowSize(window.handle(), w, h);
+    window.resized();
+    const auto again = window.frameMemory(w, h);
+    ASSERT_NE(again.pixels, nullptr);
+    EXPECT_NE(again.generation, memory.generation) << "to be written whole";
+}
+
 }  // namespace

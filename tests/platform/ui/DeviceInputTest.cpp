@@ -183,9 +183,12 @@ TEST(FramePresenting, TheSimulatedPhoneIsHandedNoFrames) {
 }
 
 TEST(FramePresenting, ADeviceThatShowsTheScreenGetsEachChangeWithTheRectangleThatChanged) {
-    for (double scale : {1.0, 2.0}) {
+    // At both scales, with the frame kept apart or in memory the device lends.
+    for (const auto& [scale, lend] : {std::pair{1.0, false}, {2.0, false}, {1.0, true}, {2.0, true}}) {
+        SCOPED_TRACE(lend ? "lent memory" : "a copy apart");
         sim::SimDevice::Options options;
         options.presentFrames = true;
+        options.lendFrameMemory = lend;
         options.screenScale = scale;
         SimPhone phone(options);
         auto window = std::make_shared<ui::Window>(graphics::Rect{0, 0, 320, 480});
@@ -221,6 +224,18 @@ TEST(FramePresenting, ADeviceThatShowsTheScreenGetsEachChangeWithTheRectangleTha
         const auto& pixels = phone.device().lastFramePixels();
         ASSERT_EQ(pixels.size(), static_cast<std::size_t>(s(320) * s(480)));
         EXPECT_EQ(pixels[static_cast<std::size_t>(s(30) * s(320) + s(20))], 0xff0000ffu) << "blue, opaque";
+        EXPECT_EQ(phone.device().lastFrameWasLent(), lend);
+
+        // Memory the device drew over gets the whole frame again at the next turn, though nothing changed.
+        if (lend) {
+            const auto shown = pixels;
+            phone.device().drawOverFrameMemory();
+            phone.loop().schedule(phone.now(), [] {});
+            phone.runFor(0.1);
+            ASSERT_EQ(frames.size(), 4u);
+            EXPECT_EQ(frames[3], (device::PixelRect{0, 0, s(320), s(480)}));
+            EXPECT_EQ(pixels, shown);
+        }
         idle->invalidate();
     }
 }
