@@ -38,7 +38,7 @@ std::string controlsHelp() {
     try {
         std::vector<std::filesystem::path> files;
         for (const auto& entry :
-             std::filesystem::directory_iterator(foundation::Bundle::mainBundle().root() / "layouts"))
+             std::filesystem::directory_iterator(foundation::Bundle::ofThisProgram().root() / "layouts"))
             if (entry.path().extension() == ".json") files.push_back(entry.path());
         std::sort(files.begin(), files.end());
         for (const auto& file : files) {

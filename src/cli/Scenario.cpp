@@ -283,7 +283,7 @@ device::Person person(const JsonValue& node) {
 
 // Every screen layout must fit the scenario's screen, or the app would fail after launch.
 void checkScreenLayouts(const JsonValue& screen, double width, double height) {
-    const auto folder = foundation::Bundle::mainBundle().root() / "layouts";
+    const auto folder = foundation::Bundle::ofThisProgram().root() / "layouts";
     std::error_code ec;
     std::vector<std::filesystem::path> layouts;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec))

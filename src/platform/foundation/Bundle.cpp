@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/foundation/SessionSlot.h"
 #include "platform/foundation/URL.h"
 
 namespace foundation {
@@ -16,18 +17,19 @@ std::optional<std::filesystem::path> Bundle::resourceFolderNear(const std::files
     return std::nullopt;
 }
 
-Bundle& Bundle::mainBundle() {
-    static Bundle bundle([] {
-        const char* env = std::getenv("TRELVO_RESOURCES");
-        if (env && *env) return std::filesystem::path(env);
-        std::error_code ec;
-        const auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
-        // No folder found: a path that names no file, so every resource reads as missing.
-        return ec ? std::filesystem::path("resources")
-                  : resourceFolderNear(executable).value_or(executable.parent_path() / "resources");
-    }());
-    return bundle;
+Bundle Bundle::ofThisProgram() {
+    const char* env = std::getenv("TRELVO_RESOURCES");
+    if (env && *env) return Bundle(env);
+    std::error_code ec;
+    const auto executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+    // No folder found: a path that names no file, so every resource reads as missing.
+    return Bundle(ec ? std::filesystem::path("resources")
+                     : resourceFolderNear(executable).value_or(executable.parent_path() / "resources"));
 }
+
+Bundle& Bundle::mainBundle() { return SessionSlot<Bundle>::current(); }
+
+std::shared_ptr<Bundle> Bundle::makeMain() { return std::make_shared<Bundle>(ofThisProgram()); }
 
 std::optional<std::filesystem::path> Bundle::pathForResource(const std::string& name,
                                                              const std::string& extension) const {

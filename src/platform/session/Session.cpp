@@ -16,6 +16,7 @@ Session::Session(std::shared_ptr<device::Device> device)
     : device_(device),
       installation_(std::move(device)),
       loop_(*device_, device_->makeClock()),
+      bundle_("main bundle", &foundation::Bundle::makeMain),
       text_("text system", &graphics::makeTextSystem),
       dispatch_("background queue", &foundation::makeBackgroundQueue),
       store_("settings store", &foundation::UserDefaults::makeStandard),
@@ -27,6 +28,8 @@ Session::Session(std::shared_ptr<device::Device> device)
       animations_("animation blocks", &ui::detail::makeAnimationTransactions),
       application_("application", &ui::Application::make) {
     surfaces_.get();  // made here, so that it serves this (the main) thread
+    // Found now, on the main thread: images may be looked up from the background queue too.
+    bundle_.get();
     loop_.setInputHandler(
         [](const device::InputEvent& event) { ui::Application::sharedApplication().handleInput(event); });
     if (device_->wantsFrames()) presenter_ = std::make_unique<ui::FramePresenter>(loop_, *device_);

@@ -1,20 +1,21 @@
 #pragma once
 // The platform session, the composition root of one run of the application: it installs the device, owns
-// the run loop (on the device's clock) and every piece of process-wide platform state (the text system, the
-// background queue, the settings store, the system sounds, the accelerometer, the resource images, the image
-// buffers kept for reuse, the compositor's kept pictures and screen buffer, the animation blocks being recorded, the
-// application), and connects the device's input to the application and, for a device that shows the screen, the
-// composed frames to the device. It is built first and destroyed last; the command line, the test fixtures and the
-// benchmarks all run the platform inside one. One session exists at a time.
+// the run loop (on the device's clock) and every piece of process-wide platform state (the resources' bundle, the
+// text system, the background queue, the settings store, the system sounds, the accelerometer, the resource images,
+// the image buffers kept for reuse, the compositor's kept pictures and screen buffer, the animation blocks being
+// recorded, the application), and connects the device's input to the application and, for a device that shows the
+// screen, the composed frames to the device. It is built first and destroyed last; the command line, the test
+// fixtures and the benchmarks all run the platform inside one. One session exists at a time.
 //
 // Teardown: background tasks finish, the run loop invalidates its timers and drops its events, then the
 // state goes in the reverse order of its making (the application first, then the rest of the state, the text
-// system that every label's font points into last, then the device).
+// system that every label's font points into, the bundle last, then the device).
 
 #include <memory>
 
 #include "platform/audio/SystemSound.h"
 #include "platform/device/Device.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/Dispatch.h"
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/SessionSlot.h"
@@ -53,6 +54,7 @@ private:
     std::shared_ptr<device::Device> device_;
     Installation installation_;
     foundation::RunLoop loop_;
+    foundation::SessionSlot<foundation::Bundle> bundle_;
     foundation::SessionSlot<graphics::TextSystem> text_;
     foundation::SessionSlot<foundation::BackgroundQueue> dispatch_;
     foundation::SessionSlot<foundation::UserDefaults> store_;

@@ -102,7 +102,7 @@ TEST(SoundFileTest, EveryLinearPcmCodingReadsAsLibsndfileReadsIt) {
 
 TEST(SoundFileTest, BundledSoundsDecodeBitForBitAsLibsndfileDecodesThem) {
     for (const char* name : {"errorSound", "sirenSound"}) {
-        const auto path = foundation::Bundle::mainBundle().pathForResource(name, "caf");
+        const auto path = foundation::Bundle::ofThisProgram().pathForResource(name, "caf");
         ASSERT_TRUE(path) << name;
         const auto sound = audio::readMonoSound(*path);
         ASSERT_TRUE(sound) << name;

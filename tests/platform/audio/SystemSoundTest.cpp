@@ -95,7 +95,7 @@ TEST(SoundResources, AreShortCleanMonoCAF) {
         double minSeconds, maxSeconds;
     };
     for (const Case& c : {Case{"errorSound", 0.15, 0.2}, Case{"sirenSound", 2.5, 3.5}}) {
-        const auto path = Bundle::mainBundle().pathForResource(c.name, "caf");
+        const auto path = Bundle::ofThisProgram().pathForResource(c.name, "caf");
         ASSERT_TRUE(path) << c.name;
         SndfileHandle file(path->string());
         ASSERT_EQ(file.error(), SF_ERR_NO_ERROR) << c.name;

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "Pixels.h"
+#include "platform/foundation/Bundle.h"
 #include "platform/foundation/SessionSlot.h"
 #include "platform/graphics/Context.h"
 #include "platform/graphics/ImageContext.h"
@@ -66,6 +67,7 @@ TEST_F(PNGTest, MissingOrCorruptFilesGiveNoImage) {
 
 // Resource images are kept by the session; these tests hold the slot a session would.
 class ImageNamedTest : public ::testing::Test {
+    foundation::SessionSlot<foundation::Bundle> bundle_{"main bundle", &foundation::Bundle::makeMain};
     foundation::SessionSlot<graphics::NamedImages> images_{"resource images", &graphics::makeNamedImages};
 };
 
