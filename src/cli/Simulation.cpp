@@ -239,9 +239,10 @@ RunSummary runScenario(const Scenario& scenario, const RunOptions& options, std:
             return std::nullopt;
         });
 
+    // The camera starts during launch, on this thread: time does not move before it has started either way.
+    foundation::runBackgroundTasksInline();
     auto& application = ui::Application::sharedApplication();
     application.launch(std::make_shared<app::AppDelegate>());
-    foundation::waitForBackgroundTasks();  // the camera has started before time moves
     auto delegate = std::dynamic_pointer_cast<app::AppDelegate>(application.delegate());
     if (!delegate || !delegate->viewController())
         throw std::runtime_error("the application did not create its main screen");

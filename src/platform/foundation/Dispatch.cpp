@@ -32,13 +32,23 @@ public:
     void add(std::function<void()> task) {
         if (!task) return;
         {
-            std::lock_guard lock(mutex_);
+            std::unique_lock lock(mutex_);
             if (closing_) return;
+            if (inline_) {
+                lock.unlock();
+                task();
+                return;
+            }
             tasks_.push_back(std::move(task));
             ++unfinished_;
             if (idle_ < tasks_.size() && workers_.size() < maxWorkers()) workers_.emplace_back([this] { work(); });
         }
         workAvailable_.notify_one();
+    }
+
+    void runInline() {
+        std::lock_guard lock(mutex_);
+        inline_ = true;
     }
 
     void waitUntilIdle() {
@@ -73,11 +83,14 @@ private:
     std::size_t idle_ = 0;        // workers waiting for a task
     std::size_t unfinished_ = 0;  // tasks queued or running
     bool closing_ = false;
+    bool inline_ = false;  // tasks run in the call that hands them over
 };
 
 std::shared_ptr<BackgroundQueue> makeBackgroundQueue() { return std::make_shared<BackgroundQueue>(); }
 
 void dispatchAsyncGlobal(std::function<void()> task) { SessionSlot<BackgroundQueue>::current().add(std::move(task)); }
+
+void runBackgroundTasksInline() { SessionSlot<BackgroundQueue>::current().runInline(); }
 
 void waitForBackgroundTasks() { SessionSlot<BackgroundQueue>::current().waitUntilIdle(); }
 

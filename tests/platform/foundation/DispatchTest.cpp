@@ -7,7 +7,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "support/SimPhone.h"
 
@@ -36,6 +38,19 @@ TEST_F(DispatchTest, EveryTaskRunsOnceOffTheMainThreadAndWaitingCoversNestedTask
     EXPECT_EQ(runs, kTasks);
     EXPECT_EQ(nestedRuns, kTasks);
     EXPECT_EQ(onMain, 0);
+}
+
+TEST_F(DispatchTest, InlineTasksRunAtOnceOnTheCallingThreadAndSoDoTheTasksTheyHandOver) {
+    foundation::runBackgroundTasksInline();
+    const auto mainThread = std::this_thread::get_id();
+    std::vector<std::string> steps;
+    foundation::dispatchAsyncGlobal([&] {
+        steps.emplace_back(std::this_thread::get_id() == mainThread ? "task on main" : "task elsewhere");
+        foundation::dispatchAsyncGlobal([&] { steps.emplace_back("nested"); });
+        steps.emplace_back("task end");
+    });
+    steps.emplace_back("handed over");
+    EXPECT_EQ(steps, (std::vector<std::string>{"task on main", "nested", "task end", "handed over"}));
 }
 
 TEST_F(DispatchTest, ABlockedTaskDoesNotHoldUpTheNextOne) {
