@@ -336,7 +336,16 @@ void GifWriter::writeFrame(const std::vector<std::uint8_t>& frame, const std::ve
             continue;
         }
         const auto* before = previous->data() + from;
-        for (int x = 0; x < w; ++x) out[x] = now[x] == before[x] ? kTransparent : now[x];
+        int x = 0;
+#if defined(__SSE2__)
+        static_assert(kTransparent == 0xFF, "an equal byte compares to all ones");
+        for (; x + 16 <= w; x += 16) {  // sixteen at a time: where the index is the one shown, transparent
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(now + x));
+            const __m128i same = _mm_cmpeq_epi8(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(before + x)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_or_si128(same, _mm_andnot_si128(same, a)));
+        }
+#endif
+        for (; x < w; ++x) out[x] = now[x] == before[x] ? kTransparent : now[x];
     }
     // A display time beyond one frame's limit goes on in transparent one-pixel frames.
     writeImage(left, top, w, h, indices_, std::min(delay, kMaxDelay));
