@@ -10,13 +10,14 @@
 namespace ui {
 
 bool differingSpan(const std::uint32_t* a, const std::uint32_t* b, int n, int& first, int& last) {
-    // Blocks of pixels compared whole from each end (memcmp is vectorised), then the pixel within.
+    // The whole row first (most rows of a frame are the same as before), then blocks of pixels from each
+    // end, then the pixel within; memcmp is vectorised.
+    if (n <= 0 || std::memcmp(a, b, static_cast<std::size_t>(n) * sizeof(std::uint32_t)) == 0) return false;
     constexpr int kBlock = 16;
     constexpr std::size_t kBlockBytes = kBlock * sizeof(std::uint32_t);
     int x0 = 0;
     while (x0 + kBlock <= n && std::memcmp(a + x0, b + x0, kBlockBytes) == 0) x0 += kBlock;
-    while (x0 < n && a[x0] == b[x0]) ++x0;
-    if (x0 == n) return false;
+    while (a[x0] == b[x0]) ++x0;
     int x1 = n;  // one past the last pixel not yet known equal
     while (x1 - kBlock > x0 && std::memcmp(a + x1 - kBlock, b + x1 - kBlock, kBlockBytes) == 0) x1 -= kBlock;
     while (a[x1 - 1] == b[x1 - 1]) --x1;
