@@ -19,18 +19,21 @@ namespace {
 constexpr int kCoverageLevels = 256;
 constexpr std::size_t kMaxTables = 2;
 
-// Everything the table depends on: the gradient, where it lies on the buffer's rows, and how many rows there are.
+// Everything the table depends on: the gradient, where it lies on the buffer's rows, how many rows there are,
+// and the first row Cairo composites: pixman takes the gradient's position from a fixed-point transform set up
+// from there, so where a scale's inverse is not exact in its 16.16 (a scale of 3) a row's colour can come out
+// one step apart depending on the row the composite starts at.
 struct GradientKey {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     cairo_extend_t extend = CAIRO_EXTEND_NONE;
     std::vector<double> stops;  // offset, red, green, blue, alpha for each stop
     double sx = 1, sy = 1, tx = 0, ty = 0;
-    int rows = 0;
+    int rows = 0, firstRow = 0;
     bool operator==(const GradientKey&) const = default;
 };
 
 // Only gradients Cairo composites as gradients, varying down the rows and constant along them.
-std::optional<GradientKey> keyOf(cairo_pattern_t* gradient, const cairo_matrix_t& ctm, int rows) {
+std::optional<GradientKey> keyOf(cairo_pattern_t* gradient, const cairo_matrix_t& ctm, int rows, int firstRow) {
     if (cairo_pattern_status(gradient) != CAIRO_STATUS_SUCCESS ||
         cairo_pattern_get_type(gradient) != CAIRO_PATTERN_TYPE_LINEAR)
         return std::nullopt;
@@ -63,6 +66,7 @@ std::optional<GradientKey> keyOf(cairo_pattern_t* gradient, const cairo_matrix_t
     key.tx = ctm.x0;
     key.ty = ctm.y0;
     key.rows = rows;
+    key.firstRow = std::clamp(firstRow, 0, rows);
     return key;
 }
 
@@ -75,7 +79,8 @@ std::uint32_t scaledBy(std::uint32_t pixel, std::uint32_t coverage) {
     return rb | ag;
 }
 
-// For each row, the pixel Cairo composites onto a transparent one at each coverage. When every such pixel is
+// For each row from the key's first, the pixel Cairo composites onto a transparent one at each coverage, in a
+// composite that starts at that row as the clip's does. When every such pixel is
 // the fully covered one scaled by the coverage (as pixman composites the gradients seen so far), only that one
 // is kept per row; otherwise all kCoverageLevels of every row.
 struct Table {
@@ -98,15 +103,15 @@ struct ThreadState {
 thread_local ThreadState threadState;
 
 bool build(Table& table, cairo_pattern_t* gradient, const cairo_matrix_t& ctm) {
-    const int rows = table.key.rows;
+    const int rows = table.key.rows, first = table.key.firstRow;
     SurfaceHandle out(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kCoverageLevels, rows));
-    SurfaceHandle ramp(cairo_image_surface_create(CAIRO_FORMAT_A8, kCoverageLevels, rows));
+    SurfaceHandle ramp(cairo_image_surface_create(CAIRO_FORMAT_A8, kCoverageLevels, std::max(1, rows - first)));
     if (cairo_surface_status(out.get()) != CAIRO_STATUS_SUCCESS ||
         cairo_surface_status(ramp.get()) != CAIRO_STATUS_SUCCESS)
         return false;
     unsigned char* levels = cairo_image_surface_get_data(ramp.get());
     const int rampStride = cairo_image_surface_get_stride(ramp.get());
-    for (int y = 0; y < rows; ++y)
+    for (int y = 0; y < rows - first; ++y)
         for (int c = 0; c < kCoverageLevels; ++c)
             levels[static_cast<std::ptrdiff_t>(y) * rampStride + c] = static_cast<unsigned char>(c);
     cairo_surface_mark_dirty(ramp.get());
@@ -115,7 +120,7 @@ bool build(Table& table, cairo_pattern_t* gradient, const cairo_matrix_t& ctm) {
     cairo_set_matrix(cr.get(), &ctm);
     cairo_set_source(cr.get(), gradient);  // locked to the same user space as the picture's
     cairo_identity_matrix(cr.get());
-    cairo_mask_surface(cr.get(), ramp.get(), 0, 0);
+    cairo_mask_surface(cr.get(), ramp.get(), 0, first);  // rows above the first stay transparent
     const bool ok = cairo_status(cr.get()) == CAIRO_STATUS_SUCCESS;
     cr.reset();
     if (!ok) return false;
@@ -210,6 +215,7 @@ Span coveredSpan(const unsigned char* c, int x0, int x1) {
 struct TwoEdges {
     FixedLine left, right;
     PixelBox box;
+    int top;  // the row of its highest point
 };
 
 std::optional<TwoEdges> twoEdgesOf(const ClipPath& clip, int width, int height) {
@@ -263,7 +269,7 @@ std::optional<TwoEdges> twoEdgesOf(const ClipPath& clip, int width, int height) 
     };
     const PixelBox box{pixel(minX, -1, width), pixel(minY, -1, height), pixel(maxX + 255, 1, width),
                        pixel(maxY + 255, 1, height)};
-    return TwoEdges{edges[0], edges[1], box};
+    return TwoEdges{edges[0], edges[1], box, static_cast<int>(minY >> 8)};
 }
 
 // Paints the rows of a two-edge clip: each row's inside in its one colour, the edge pixels by their coverage.
@@ -388,7 +394,7 @@ bool paintVerticalGradientThroughClip(cairo_surface_t* target, const ClipPath& c
     if (const auto shape = twoEdgesOf(clip, width, height)) {
         if (shape->box.empty()) return true;
         if (drawn.touches(shape->box)) return false;
-        auto key = keyOf(gradient, gradientCtm, height);
+        auto key = keyOf(gradient, gradientCtm, height, shape->top);
         if (!key) return false;
         const Table* table = tableFor(std::move(*key), gradient, gradientCtm);
         return table && paintTwoEdges(*shape, *table, target, drawn, stale, painted);
@@ -414,7 +420,8 @@ bool paintVerticalGradientThroughClip(cairo_surface_t* target, const ClipPath& c
     if (box.empty()) return true;  // the clip covers no pixel: nothing to paint
     if (drawn.touches(box)) return false;
 
-    auto key = keyOf(gradient, gradientCtm, height);
+    const double top = std::clamp(std::floor(uy0 * m.yy + m.y0), 0.0, static_cast<double>(height));
+    auto key = keyOf(gradient, gradientCtm, height, static_cast<int>(top));
     if (!key) return false;
     const Table* table = tableFor(std::move(*key), gradient, gradientCtm);
     if (!table) return false;

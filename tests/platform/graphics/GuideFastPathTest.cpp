@@ -111,13 +111,14 @@ TEST_F(GuideFastPathTest, TheRoadsFootAnywhereAndBeyondEitherEdgeKeepsCairosByte
     }
 }
 
-// At a screen's scale (pixels per point) the road goes by its rows too, the marks by Cairo. There some edge
-// pixels come one step off Cairo's (where at one pixel a point they are its bytes): within one step.
-TEST_F(GuideFastPathTest, AtAScreensScaleStaysWithinAStepOfCairo) {
+// At a screen's scale (pixels per point) the road and the marks go by their fast paths too, to Cairo's bytes; at a
+// scale of 3, whose inverse pixman's fixed point does not hold exactly, the gradient's rows come out as Cairo's
+// only if its table is composited from the row the clip's composite starts at.
+TEST_F(GuideFastPathTest, AtAScreensScaleKeepsCairosBytes) {
     const struct {
         Screen points;
         int scale;
-    } screens[] = {{{390, 844}, 2}, {{320, 480}, 3}};
+    } screens[] = {{{390, 844}, 2}, {{320, 480}, 3}, {{390, 844}, 3}};
     for (const auto& screen : screens) {
         const Screen& s = screen.points;
         const Screen pixels{s.width * screen.scale, s.height * screen.scale};
@@ -137,7 +138,7 @@ TEST_F(GuideFastPathTest, AtAScreensScaleStaysWithinAStepOfCairo) {
                 g.scale(static_cast<float>(screen.scale), static_cast<float>(screen.scale));
                 guide(s.width, s.height, tick.foot, tick.phase, tick.band)(g);
             };
-            expectCairoBytes(pixels, scaled, 1);
+            expectCairoBytes(pixels, scaled);
         }
     }
 }
@@ -258,10 +259,10 @@ TEST_F(GuideFastPathTest, TheRoadOnAReusedBufferKeepsCairosBytes) {
 // Tick after tick, as the display tick draws: the picture shown stays alive while the next is drawn, so two
 // buffers alternate, each holding the guide of two ticks before: the marks' dashes moved on, the road swung, the
 // band changing now and then, and something drawn between the marks first once, over them once. Every picture Cairo's
-// (within a step of it at a screen's scale, where the road's edges are).
+// (at a screen's scale too).
 TEST_F(GuideFastPathTest, TickAfterTickOnAlternatingBuffersKeepsCairosBytes) {
     const Color bands[] = {Color::greenColor(), Color::yellowColor(), Color::redColor()};
-    for (const int scale : {1, 2}) {
+    for (const int scale : {1, 2, 3}) {
         const Screen s{320, 480};
         const int w = s.width * scale, h = s.height * scale;
         graphics::surface_pool::purge();
@@ -280,7 +281,7 @@ TEST_F(GuideFastPathTest, TickAfterTickOnAlternatingBuffersKeepsCairosBytes) {
             draw(context.context());
             shown = context.image();
             ASSERT_TRUE(same_bytes::same(same_bytes::pictureOf(shown->cairoSurface()),
-                                         same_bytes::drawnByCairo(w, h, false, draw), scale == 1 ? 0 : 1))
+                                         same_bytes::drawnByCairo(w, h, false, draw)))
                 << "scale " << scale << ", tick " << tick;
         }
     }
