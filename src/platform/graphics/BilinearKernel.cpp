@@ -44,10 +44,9 @@ Tap tapAt(Fixed coefficient, Fixed constant, int c, int offset, int size) {
 // One picture line interpolated along a device row: per device pixel the sums of its two pixels' channels
 // weighted by the row's taps (at most 255 * 128), as 16-bit lanes in memory order: blue, green, red, alpha.
 // `weights` holds each pixel's pair (128 - w) | w << 16.
-void interpolateLinePortable(const std::uint8_t* line, const std::vector<std::int32_t>& firstOffset,
-                             const std::vector<std::int32_t>& secondOffset, const std::vector<std::uint32_t>& weights,
+void interpolateLinePortable(const std::uint8_t* line, const std::int32_t* firstOffset,
+                             const std::int32_t* secondOffset, const std::uint32_t* weights, std::size_t n,
                              std::uint16_t* out) {
-    const std::size_t n = weights.size();
     std::size_t x = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
@@ -93,11 +92,9 @@ void combineLinesPortable(const std::uint16_t* first, const std::uint16_t* secon
 
 #if defined(TRELVO_BILINEAR_AVX2)
 // The same sums as above, four pixels at a time, for taps whose second pixel follows the first in memory.
-__attribute__((target("avx2"))) void interpolateAdjacentAvx2(const std::uint8_t* line,
-                                                             const std::vector<std::int32_t>& firstOffset,
-                                                             const std::vector<std::uint32_t>& weights,
+__attribute__((target("avx2"))) void interpolateAdjacentAvx2(const std::uint8_t* line, const std::int32_t* firstOffset,
+                                                             const std::uint32_t* weights, std::size_t n,
                                                              std::uint16_t* out) {
-    const std::size_t n = weights.size();
     const __m128i channels = _mm_setr_epi8(0, 4, 1, 5, 2, 6, 3, 7, 8, 12, 9, 13, 10, 14, 11, 15);
     const __m256i firstTwo = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
     const __m256i lastTwo = _mm256_setr_epi32(2, 2, 2, 2, 3, 3, 3, 3);
@@ -106,11 +103,11 @@ __attribute__((target("avx2"))) void interpolateAdjacentAvx2(const std::uint8_t*
     };
     std::size_t x = 0;
     for (; x + 4 <= n; x += 4) {
-        const std::int32_t* f = firstOffset.data() + x;
+        const std::int32_t* f = firstOffset + x;
         // Each pixel's two neighbours channel by channel: pixels 0 | 1, then 2 | 3.
         const __m256i a = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(_mm_unpacklo_epi64(pair(f[0]), pair(f[1])), channels));
         const __m256i b = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(_mm_unpacklo_epi64(pair(f[2]), pair(f[3])), channels));
-        const __m256i w = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights.data() + x)));
+        const __m256i w = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + x)));
         const __m256i sums = _mm256_packs_epi32(_mm256_madd_epi16(a, _mm256_permutevar8x32_epi32(w, firstTwo)),
                                                 _mm256_madd_epi16(b, _mm256_permutevar8x32_epi32(w, lastTwo)));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x),
@@ -149,15 +146,14 @@ bool useAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
 // `adjacent`: every tap's second pixel follows its first in memory.
-void interpolateLine(const std::uint8_t* line, const std::vector<std::int32_t>& firstOffset,
-                     const std::vector<std::int32_t>& secondOffset, const std::vector<std::uint32_t>& weights,
-                     bool adjacent, std::uint16_t* out) {
+void interpolateLine(const std::uint8_t* line, const std::int32_t* firstOffset, const std::int32_t* secondOffset,
+                     const std::uint32_t* weights, std::size_t n, bool adjacent, std::uint16_t* out) {
 #if defined(TRELVO_BILINEAR_AVX2)
-    if (useAvx2 && adjacent) return interpolateAdjacentAvx2(line, firstOffset, weights, out);
+    if (useAvx2 && adjacent) return interpolateAdjacentAvx2(line, firstOffset, weights, n, out);
 #else
     (void)adjacent;
 #endif
-    interpolateLinePortable(line, firstOffset, secondOffset, weights, out);
+    interpolateLinePortable(line, firstOffset, secondOffset, weights, n, out);
 }
 
 void combineLines(const std::uint16_t* first, const std::uint16_t* second, std::uint32_t weight, std::size_t n,
@@ -212,28 +208,12 @@ void over(const std::uint32_t* source, std::size_t n, std::uint8_t* out) {
     }
 }
 
-// Two interpolated lines kept by the picture line they come from.
-class LineCache {
-public:
-    explicit LineCache(std::size_t width) {
-        for (auto& s : slots_) s.lanes.resize(4 * width);
-    }
-    template <typename Fill>
-    const std::uint16_t* line(int key, int keep, Fill&& fill) {
-        for (auto& s : slots_)
-            if (s.key == key) return s.lanes.data();
-        Slot& s = slots_[0].key == keep ? slots_[1] : slots_[0];
-        s.key = key;
-        fill(s.lanes.data());
-        return s.lanes.data();
-    }
-
-private:
-    struct Slot {
-        int key = -1;
-        std::vector<std::uint16_t> lanes;
-    };
-    std::array<Slot, 2> slots_;
+// An interpolated line, kept by the picture line it comes from. Only [from, to) may differ from zero: for OVER
+// the rest of the picture line is clear, and neither interpolated nor composited.
+struct Line {
+    int key = -1;
+    std::size_t from = 0, to = 0;
+    std::vector<std::uint16_t> lanes;  // zero outside [from, to)
 };
 
 }  // namespace
@@ -264,31 +244,68 @@ bool compose(const Picture& from, const Transform& t, const Target& to, const st
         firstOffset.resize(width);
         secondOffset.resize(width);
         weight.resize(width);
+        int lowest = pixels, highest = -1;  // the line's pixels the taps reach
         for (std::size_t i = 0; i < width; ++i) {
             const Tap tap = tapAt(rowCoefficient, t.m[alongRow][2], box.x0 + static_cast<int>(i), t.ix, pixels);
             firstOffset[i] = tap.first * pixelStep;
             secondOffset[i] = tap.second * pixelStep;
             weight[i] = (tap.weight << 16) | (kWeightRange - tap.weight);
+            lowest = std::min(lowest, tap.first);
+            highest = std::max(highest, tap.second);
         }
         if (op == Operator::over) blended.resize(width);
-        LineCache cache(width);
+        std::array<Line, 2> cache;
+        for (auto& l : cache) l.lanes.assign(4 * width, 0);
+        // Interpolates picture line `key` into the slot not holding `keep`.
+        auto interpolated = [&](int key, int keep) -> const Line& {
+            for (const auto& l : cache)
+                if (l.key == key) return l;
+            Line& l = cache[0].key == keep ? cache[1] : cache[0];
+            const std::uint8_t* line = from.pixels + key * lineStep;
+            std::size_t begin = 0, end = width;
+            if (op == Operator::over) {
+                // Where the picture line is clear the device pixels keep what they have.
+                auto clear = [&](int i) {
+                    std::uint32_t p;
+                    std::memcpy(&p, line + std::ptrdiff_t{i} * pixelStep, 4);
+                    return p == 0;
+                };
+                int first = lowest, last = highest;
+                while (first <= last && clear(first)) ++first;
+                while (last >= first && clear(last)) --last;
+                auto reaches = [&](std::size_t i) {
+                    return secondOffset[i] >= first * pixelStep && firstOffset[i] <= last * pixelStep;
+                };
+                while (begin < end && !reaches(begin)) ++begin;
+                while (end > begin && !reaches(end - 1)) --end;
+            }
+            // Zero what the previous line left outside the new one's range.
+            for (std::size_t i = l.from; i < std::min(l.to, begin); ++i) std::memset(&l.lanes[4 * i], 0, 8);
+            for (std::size_t i = std::max(l.from, end); i < l.to; ++i) std::memset(&l.lanes[4 * i], 0, 8);
+            if (begin < end)
+                interpolateLine(line, firstOffset.data() + begin, secondOffset.data() + begin, weight.data() + begin,
+                                end - begin, adjacent, l.lanes.data() + 4 * begin);
+            l.key = key;
+            l.from = begin < end ? begin : 0;
+            l.to = begin < end ? end : 0;
+            return l;
+        };
         for (int y = box.y0; y < box.y1; ++y) {
             const Tap tap = tapAt(lineCoefficient, t.m[acrossRows][2], y, t.iy, lines);
             const int second = tap.weight == 0 ? tap.first : tap.second;  // a line weighted zero need not be read
-            auto interpolated = [&](int line) {
-                return cache.line(line, line == tap.first ? second : tap.first, [&](std::uint16_t* out) {
-                    interpolateLine(from.pixels + line * lineStep, firstOffset, secondOffset, weight, adjacent, out);
-                });
-            };
-            const std::uint16_t* a = interpolated(tap.first);
-            const std::uint16_t* b = interpolated(second);
+            const Line& a = interpolated(tap.first, second);
+            const Line& b = interpolated(second, tap.first);
             std::uint8_t* row = to.pixels + static_cast<std::ptrdiff_t>(y) * to.stride + std::ptrdiff_t{box.x0} * 4;
             if (op == Operator::source) {
-                combineLines(a, b, tap.weight, width, row);
-            } else {
-                combineLines(a, b, tap.weight, width, reinterpret_cast<std::uint8_t*>(blended.data()));
-                over(blended.data(), width, row);
+                combineLines(a.lanes.data(), b.lanes.data(), tap.weight, width, row);
+                continue;
             }
+            const std::size_t begin = a.from == a.to ? b.from : b.from == b.to ? a.from : std::min(a.from, b.from);
+            const std::size_t end = std::max(a.to, b.to);
+            if (begin >= end) continue;
+            combineLines(a.lanes.data() + 4 * begin, b.lanes.data() + 4 * begin, tap.weight, end - begin,
+                         reinterpret_cast<std::uint8_t*>(blended.data()));
+            over(blended.data(), end - begin, row + 4 * begin);
         }
     }
     return true;

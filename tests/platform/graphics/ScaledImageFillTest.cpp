@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <numbers>
 #include <ostream>
 #include <string>
@@ -27,14 +28,18 @@ Surface surface(int w, int h) {
 }
 
 // Premultiplied pixels with detail at every scale: gradients, a checker, hard edges; translucent unless opaque.
-Surface picture(int w, int h, bool opaque) {
+// `road`: clear but for a band widening downwards from a fifth of the height, as the guide's picture.
+Surface picture(int w, int h, bool opaque, bool road = false) {
     Surface s = surface(w, h);
     cairo_surface_flush(s.get());
     auto* data = cairo_image_surface_get_data(s.get());
     const int stride = cairo_image_surface_get_stride(s.get());
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-            const std::uint32_t a = opaque ? 255 : (((x / 7 + y / 5) % 3 == 0) ? 0 : 40 + (x * 13 + y * 7) % 216);
+            const bool off = road && (5 * y < h || std::abs(2 * x - w) > 2 + (y - h / 5) * w / h);
+            const std::uint32_t a = off      ? 0
+                                    : opaque ? 255
+                                             : (((x / 7 + y / 5) % 3 == 0) ? 0 : 40 + (x * 13 + y * 7) % 216);
             const std::uint32_t r = (x * 255 / std::max(1, w - 1)) * a / 255;
             const std::uint32_t g = (y * 255 / std::max(1, h - 1)) * a / 255;
             const std::uint32_t b = (((x / 4 + y / 4) % 2) ? 255 : 30) * a / 255;
@@ -62,6 +67,7 @@ struct Case {
     cairo_operator_t op;     // SOURCE for the camera, OVER for a picture over others
     std::vector<Rect> clip;  // device rectangles; none: unclipped
     bool covered;            // whether the fast path takes the fill
+    bool road = false;       // a mostly clear picture (see picture)
 };
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
@@ -154,6 +160,23 @@ const std::vector<Case>& cases() {
         // The guide's picture: a point-sized picture on a scale 2 screen, drawn over what is there.
         {"guide_scale2", 780, 1688, 2, 0, {0, 0, 390, 844}, 390, 844, false, 0, 0, kOver, {}, true},
         {"guide_scale3", 600, 900, 3, 0, {0, 0, 200, 300}, 200, 300, false, 0, 0, kOver, {}, true},
+        {"guide_road", 780, 1688, 2, 0, {0, 0, 390, 844}, 390, 844, false, 0, 0, kOver, {}, true, true},
+        {"guide_road_clipped",
+         780,
+         1688,
+         2,
+         0,
+         {0, 0, 390, 844},
+         390,
+         844,
+         false,
+         0,
+         0,
+         kOver,
+         {{84, 300, 600, 120}, {300, 600, 395, 1088}, {0, 1400, 780, 200}},
+         true,
+         true},
+        {"road_turned_shrunk", 300, 400, 1, 3, {-7, 3, 390, 280}, 500, 420, false, 0.3, 0.1, kOver, {}, true, true},
         // Boxes reaching beyond the surface's edges, a partial clip, a clip of several boxes.
         {"beyond_edges", 300, 200, 2, 0, {-20, -15, 200, 150}, 120, 90, true, 0.3, 0, kSource, {}, true},
         {"beyond_edges_turned", 300, 200, 2, 3, {-10, -30, 150, 200}, 120, 90, true, 0, 0.2, kOver, {}, true},
@@ -225,7 +248,7 @@ class ScaledImageFill : public ::testing::TestWithParam<Case> {};
 TEST_P(ScaledImageFill, GivesCairosBytes) {
     const Case& c = GetParam();
     const bool opaque = c.op == kSource;
-    const Surface image = picture(c.pictureWidth, c.pictureHeight, opaque);
+    const Surface image = picture(c.pictureWidth, c.pictureHeight, opaque, c.road);
     const auto cairo = drawn(c, image.get(), false, nullptr);
     for (const bool avx2 : {true, false}) {  // the widest loops this processor has, and the SSE2 and portable ones
         graphics::bilinear::allowAvx2(avx2);
