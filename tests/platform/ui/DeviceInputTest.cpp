@@ -184,7 +184,13 @@ TEST(FramePresenting, TheSimulatedPhoneIsHandedNoFrames) {
 
 TEST(FramePresenting, ADeviceThatShowsTheScreenGetsEachChangeWithTheRectangleThatChanged) {
     // At both scales, with the frame kept apart or in memory the device lends.
-    for (const auto& [scale, lend] : {std::pair{1.0, false}, {2.0, false}, {1.0, true}, {2.0, true}}) {
+    struct Case {
+        double scale;
+        bool lend;
+    } cases[] = {{1.0, false}, {2.0, false}, {1.0, true}, {2.0, true}};
+    for (const auto& c : cases) {
+        const double scale = c.scale;
+        const bool lend = c.lend;
         SCOPED_TRACE(lend ? "lent memory" : "a copy apart");
         sim::SimDevice::Options options;
         options.presentFrames = true;
