@@ -41,6 +41,19 @@ protected:
     void TearDown() override { std::filesystem::remove(path); }
 };
 
+// What a picture shows written alone, as the first frame of a file of its own.
+std::vector<std::uint32_t> shownAlone(const std::filesystem::path& beside, const Picture& picture) {
+    const auto alone = beside.string() + ".alone.gif";
+    {
+        GifWriter gif(alone, picture.width, picture.height);
+        gif.addFrame(picture.argb().data(), picture.width * 4, 10);
+        gif.finish();
+    }
+    auto canvas = testing_support::decodeGif(alone).frames.at(0).canvas;
+    std::filesystem::remove(alone);
+    return canvas;
+}
+
 TEST_F(GifWriterTest, FramesReadBackAsWrittenAndLoopForEver) {
     // Noise is the worst case for LZW: it fills the code table many times over, so the table resets too.
     const auto first = noise(97, 61, 1), second = noise(97, 61, 2);
@@ -174,12 +187,6 @@ TEST_F(GifWriterTest, AStillAfterATransitionShowsTheNewPictureWithoutGhosts) {
         }
         return p;
     };
-    const auto alone = path.string() + ".alone.gif";
-    {
-        GifWriter gif(alone, w, h);
-        gif.addFrame(after.argb().data(), w * 4, 10);
-        gif.finish();
-    }
     {
         GifWriter gif(path, w, h);
         gif.addFrame(before.argb().data(), w * 4, 10);
@@ -187,8 +194,7 @@ TEST_F(GifWriterTest, AStillAfterATransitionShowsTheNewPictureWithoutGhosts) {
         gif.addFrame(after.argb().data(), w * 4, 10);  // the transition is over: the same picture again
         gif.finish();
     }
-    const auto truth = testing_support::decodeGif(alone).frames.at(0).canvas;
-    std::filesystem::remove(alone);
+    const auto truth = shownAlone(path, after);
     const auto decoded = testing_support::decodeGif(path.string());
     ASSERT_FALSE(decoded.frames.empty());
     EXPECT_EQ(decoded.frames.back().canvas, truth);
@@ -209,12 +215,6 @@ TEST_F(GifWriterTest, TheToleranceHoldsForEachChannelEitherWayAcrossARow) {
             const int channel = static_cast<int>((px >> shift) & 0xFF) + moveOf(x);
             px = (px & ~(0xFFu << shift)) | static_cast<std::uint32_t>(channel) << shift;
         }
-    const auto alone = path.string() + ".alone.gif";
-    {
-        GifWriter gif(alone, w, h);
-        gif.addFrame(moved.argb().data(), w * 4, 10);
-        gif.finish();
-    }
     {
         GifWriter gif(path, w, h);
         gif.addFrame(first.argb().data(), w * 4, 10);
@@ -222,8 +222,7 @@ TEST_F(GifWriterTest, TheToleranceHoldsForEachChannelEitherWayAcrossARow) {
         gif.addFrame(first.argb().data(), w * 4, 10);  // moving on: the pixels of 12 are still not drawn
         gif.finish();
     }
-    const auto redrawn = testing_support::decodeGif(alone).frames.at(0).canvas;
-    std::filesystem::remove(alone);
+    const auto redrawn = shownAlone(path, moved);
     const auto decoded = testing_support::decodeGif(path.string());
     ASSERT_GE(decoded.frames.size(), 2u);
     const auto& start = decoded.frames[0].canvas;

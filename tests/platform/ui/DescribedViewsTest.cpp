@@ -52,6 +52,12 @@ std::shared_ptr<ui::View> notes(const std::string& text) {
     return v;
 }
 
+// `view` holding the keyboard.
+std::shared_ptr<ui::View> editing(std::shared_ptr<ui::View> view) {
+    view->becomeFirstResponder();
+    return view;
+}
+
 std::shared_ptr<ui::View> spinner(bool animating) {
     auto s = std::make_shared<ui::ActivityIndicatorView>(Rect{100, 100, 20, 20},
                                                          ui::ActivityIndicatorView::kStyleWhiteLarge);
@@ -121,13 +127,7 @@ TEST_F(DescribedViewsTest, AChangedPropertyRedrawsTheViewAndNothingElseChanges) 
          on<ui::TextField>([](auto& f) { f.setBackgroundColor(Color::yellowColor()); })},
         {"field takes the keyboard", [] { return field("5550"); },
          on<ui::TextField>([](auto& f) { f.becomeFirstResponder(); })},
-        {"field cursor",
-         [] {
-             auto f = field("5550");
-             f->becomeFirstResponder();
-             return f;
-         },
-         on<ui::TextField>([](auto& f) {
+        {"field cursor", [] { return editing(field("5550")); }, on<ui::TextField>([](auto& f) {
              f.setSelectedRange({1, 0});
          })},
         {"notes text", [] { return notes("Call me"); }, on<ui::TextView>([](auto& v) { v.setText("Call me now"); })},
@@ -135,20 +135,9 @@ TEST_F(DescribedViewsTest, AChangedPropertyRedrawsTheViewAndNothingElseChanges) 
          on<ui::TextView>([](auto& v) { v.setTextColor(Color::blueColor()); })},
         {"notes font", [] { return notes("Call me"); },
          on<ui::TextView>([](auto& v) { v.setFont(graphics::Font::systemFont(13)); })},
-        {"notes typing",
-         [] {
-             auto v = notes("Call me");
-             v->becomeFirstResponder();
-             return v;
-         },
+        {"notes typing", [] { return editing(notes("Call me")); },
          on<ui::TextView>([](auto& v) { v.insertText("!"); })},
-        {"notes cursor",
-         [] {
-             auto v = notes("Call me");
-             v->becomeFirstResponder();
-             return v;
-         },
-         on<ui::TextView>([](auto& v) {
+        {"notes cursor", [] { return editing(notes("Call me")); }, on<ui::TextView>([](auto& v) {
              v.setSelectedRange({2, 0});
          })},
         {"spinner style", [] { return spinner(true); },
