@@ -31,6 +31,7 @@
 #include "platform/foundation/RunLoop.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/graphics/Image.h"
+#include "platform/graphics/TextSystem.h"
 #include "platform/session/Session.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Compositor.h"
@@ -298,6 +299,7 @@ RunSummary runScenario(const Scenario& scenario, const RunOptions& options, std:
 
     if (animation) animation->finish();
     if (trace) {
+        graphics::TextSystem::current().prepare();  // the report's text is drawn on the application's fonts
         PendingFile file(options.report);
         writeReport(trace->finish(vc), file.temporary());
         file.commit();

@@ -48,25 +48,30 @@ DescriptionHandle describeFont(const std::string& name, double pointSize) {
     return DescriptionHandle(describe(parseFontName(name), pointSize));
 }
 
-// The Pango side of a font, created once and reused for every measurement and drawing.
+// The Pango side of a font, created when the font first measures or draws (a font merely chosen sets no text
+// machinery up) and reused for every measurement and drawing. Used with the text system's mutex held.
 struct FontFace {
     DescriptionHandle description;
     GObjectHandle<PangoLayout> layout;
 
-    void setText(const std::string& text, double wrapWidth, PangoAlignment alignment) {
+    // The layout holding `text`.
+    PangoLayout* setText(const std::string& text, double wrapWidth, PangoAlignment alignment) {
+        if (!layout) {
+            layout.reset(pango_layout_new(TextSystem::current().backend().context.get()));
+            pango_layout_set_font_description(layout.get(), description.get());
+            pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);  // words too long for a line break anywhere
+        }
         PangoLayout* l = layout.get();
         pango_layout_set_text(l, text.data(), static_cast<int>(text.size()));
         pango_layout_set_width(l, wrapWidth > 0 ? static_cast<int>(std::lround(wrapWidth * PANGO_SCALE)) : -1);
         pango_layout_set_alignment(l, alignment);
+        return l;
     }
 };
 
 Font::Font(Key, const std::string& name, double pointSize)
     : name_(name), pointSize_(pointSize), face_(std::make_unique<FontFace>()) {
     face_->description = describeFont(name, pointSize);
-    face_->layout.reset(pango_layout_new(TextSystem::current().backend().context.get()));
-    pango_layout_set_font_description(face_->layout.get(), face_->description.get());
-    pango_layout_set_wrap(face_->layout.get(), PANGO_WRAP_WORD_CHAR);  // words too long for a line break anywhere
 }
 
 Font::~Font() = default;
@@ -107,15 +112,13 @@ std::string Font::styleResolved() const { return resolved(*face_, FC_STYLE); }
 Size Font::sizeOfText(const std::string& text, float wrapWidth) const {
     if (text.empty()) return {0, 0};
     std::lock_guard lock(TextSystem::current().mutex());
-    face_->setText(text, wrapWidth, PANGO_ALIGN_LEFT);
-    const Extents e = extentsOf(face_->layout.get());
+    const Extents e = extentsOf(face_->setText(text, wrapWidth, PANGO_ALIGN_LEFT));
     return {static_cast<float>(std::ceil(e.logicalWidth)), static_cast<float>(std::ceil(e.logicalHeight))};
 }
 
 int Font::unknownGlyphs(const std::string& text) const {
     std::lock_guard lock(TextSystem::current().mutex());
-    face_->setText(text, 0, PANGO_ALIGN_LEFT);
-    return pango_layout_get_unknown_glyphs_count(face_->layout.get());
+    return pango_layout_get_unknown_glyphs_count(face_->setText(text, 0, PANGO_ALIGN_LEFT));
 }
 
 void Font::drawText(Context& context, const std::string& text, Rect rect, Color color, int alignment,
@@ -125,8 +128,7 @@ void Font::drawText(Context& context, const std::string& text, Rect rect, Color 
     const PangoAlignment align = alignment == kTextAlignmentCenter  ? PANGO_ALIGN_CENTER
                                  : alignment == kTextAlignmentRight ? PANGO_ALIGN_RIGHT
                                                                     : PANGO_ALIGN_LEFT;
-    face_->setText(text, wraps ? rect.width() : 0, align);
-    PangoLayout* layout = face_->layout.get();
+    PangoLayout* layout = face_->setText(text, wraps ? rect.width() : 0, align);
     const Extents e = extentsOf(layout);
     if (e.inkWidth <= 0 || e.inkHeight <= 0) return;
 

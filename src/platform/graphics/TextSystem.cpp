@@ -49,9 +49,9 @@ ConfigHandle applicationConfiguration() {
     return system;
 }
 
-}  // namespace
-
-TextSystem::TextSystem() : backend_(std::make_unique<Backend>()) {
+// The font map and context on the application's configuration.
+std::unique_ptr<TextSystem::Backend> makeBackend() {
+    auto backend = std::make_unique<TextSystem::Backend>();
     // Made current before the font map exists, so that Pango's start-up finds a configuration in place instead of
     // loading the default one as well (fontconfig takes its own reference). A font map without a configuration of
     // its own uses the current one; it is not given this one explicitly, since that makes Pango rebuild its list
@@ -59,11 +59,11 @@ TextSystem::TextSystem() : backend_(std::make_unique<Backend>()) {
     const ConfigHandle config = applicationConfiguration();
     if (config) FcConfigSetCurrent(config.get());
 
-    backend_->fontMap.reset(pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT));
-    backend_->context.reset(pango_font_map_create_context(backend_->fontMap.get()));
+    backend->fontMap.reset(pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT));
+    backend->context.reset(pango_font_map_create_context(backend->fontMap.get()));
 
     // Exact metrics: no hinting of outlines or metrics, no rounding of glyph positions to whole pixels.
-    PangoContext* context = backend_->context.get();
+    PangoContext* context = backend->context.get();
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
@@ -71,6 +71,21 @@ TextSystem::TextSystem() : backend_(std::make_unique<Backend>()) {
     pango_cairo_context_set_font_options(context, options);
     cairo_font_options_destroy(options);
     pango_context_set_round_glyph_positions(context, FALSE);
+    return backend;
+}
+
+}  // namespace
+
+TextSystem::TextSystem() = default;
+
+TextSystem::Backend& TextSystem::backend() {
+    if (!backend_) backend_ = makeBackend();
+    return *backend_;
+}
+
+void TextSystem::prepare() {
+    std::lock_guard lock(mutex_);
+    backend();
 }
 
 TextSystem::~TextSystem() = default;

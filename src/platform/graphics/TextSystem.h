@@ -1,8 +1,8 @@
 #pragma once
 // The session's text system: the fonts in use, one per name and size, and the backend's machinery behind them
 // (natively Pango's font map and context on the application's fontconfig configuration, in the browser its
-// canvas). The session owns it, makes it when text is first measured or drawn and destroys it after everything
-// that holds a font, so no font outlives the font map it points into.
+// canvas). The session owns it, makes it when a font is first asked for (the backend when text is first measured
+// or drawn) and destroys it after everything that holds a font, so no font outlives the font map it points into.
 
 #include <cstddef>
 #include <map>
@@ -25,9 +25,13 @@ public:
     // The running session's text system; std::logic_error when no session runs.
     static TextSystem& current();
 
-    // The backend's objects (PangoText.h natively).
+    // The backend's objects (PangoText.h natively), set up when first asked for, so a session that never
+    // measures or draws text loads no font configuration. Hold mutex() while using them.
     struct Backend;
-    Backend& backend() { return *backend_; }
+    Backend& backend();
+    // Sets the backend up now: natively that makes the application's font configuration current, which text
+    // drawn straight through Cairo (a report's) needs too.
+    void prepare();
 
     // Pango and fontconfig objects are not thread-safe: hold this while using them or the fonts.
     std::mutex& mutex() { return mutex_; }

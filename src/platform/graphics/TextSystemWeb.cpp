@@ -11,6 +11,10 @@ TextSystem::TextSystem() : backend_(std::make_unique<Backend>()) {}
 
 TextSystem::~TextSystem() = default;
 
+TextSystem::Backend& TextSystem::backend() { return *backend_; }
+
+void TextSystem::prepare() {}
+
 TextSystem& TextSystem::current() { return foundation::SessionSlot<TextSystem>::current(); }
 
 std::shared_ptr<TextSystem> makeTextSystem() { return std::make_shared<TextSystem>(); }
