@@ -5,7 +5,8 @@
 // - `--animation` beside the same replay without it, in process and as a process (target: at most 3 x);
 // - the peak memory of a 24 h walk beside a 1 h one (target: within 2 MiB);
 // - start-up: a fresh process replaying 1 s from launch to its 25th drawn frame, beside the program merely
-//   loading and exiting (`trelvo --version`) in the same run (target: at most 15 ms, median of 10).
+//   loading and exiting (`trelvo --version`) in the same run (target: at most 15 ms, median of 10), and beside
+//   another build (TRELVO_REFERENCE_BINARY) when one is named.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -14,8 +15,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -174,14 +177,14 @@ struct ProcessRun {
 // The whole program, start-up included, as a user runs it, started by a small launcher that reports the run's
 // own peak resident memory and time (the benchmark's wait4 would report its own high-water mark instead, which a
 // forked child carries across exec). Nothing when it did not run to its end.
-std::optional<ProcessRun> runProcess(std::vector<std::string> args) {
+std::optional<ProcessRun> runProcess(std::vector<std::string> args, const std::string& binary = TRELVO_BINARY) {
     int report[2];
     if (::pipe(report) != 0) return std::nullopt;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, report[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, report[0]);
-    args.insert(args.begin(), {TRELVO_PEAK_MEMORY, TRELVO_BINARY});
+    args.insert(args.begin(), {TRELVO_PEAK_MEMORY, binary});
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -262,7 +265,9 @@ void BM_Walk24hMemory(benchmark::State& state) {
 BENCHMARK(BM_Walk24hMemory)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 // Start-up: the first second of a fresh process (launch, the main screen set up, 25 display ticks drawn) beside
-// the same program loading its libraries and exiting at once, alternately, one pair per iteration.
+// the same program loading its libraries and exiting at once, alternately, one pair per iteration. With
+// TRELVO_REFERENCE_BINARY naming another build's `trelvo`, its first second runs in each iteration too (the order
+// of the two taking turns) and is reported beside, with the ratio.
 void BM_StartUp1sProcess(benchmark::State& state) {
     const ScenarioFile second("startup", R"({
   "screen": [320, 480], "duration": 1,
@@ -270,27 +275,42 @@ void BM_StartUp1sProcess(benchmark::State& state) {
   "accelerometer": [{"from": 0, "to": 1, "sway": {"amplitude": 0.06, "period": 1.1, "noise": 0.03, "seed": 1}}],
   "location": [{"from": 0, "to": 1, "walk": {"start": [47.3769, 8.5417], "bearing": 30, "speed": 1.2}}]
 })");
-    double loading = 0;
+    const char* reference = std::getenv("TRELVO_REFERENCE_BINARY");
+    const bool compared = reference && *reference;
+    double loading = 0, own = 0, theirs = 0;
     long peakKiB = 0;
     for (auto _ : state) {
         const auto load = runProcess({"--version"});
-        const auto run = runProcess({"simulate", second.path()});
-        if (!load || !run) {
+        std::optional<ProcessRun> run, other;
+        static int turn = 0;  // across repetitions: each runs one iteration
+        const bool referenceFirst = compared && turn++ % 2 == 1;
+        if (referenceFirst) other = runProcess({"simulate", second.path()}, reference);
+        run = runProcess({"simulate", second.path()});
+        if (compared && !referenceFirst) other = runProcess({"simulate", second.path()}, reference);
+        if (!load || !run || (compared && !other)) {
             state.SkipWithError("the program did not run to its end");
             break;
         }
         state.SetIterationTime(run->seconds);
         loading += load->seconds;
+        own += run->seconds;
+        if (other) theirs += other->seconds;
         peakKiB = std::max(peakKiB, run->peakKiB);
     }
-    state.counters["ms_program_load"] = loading / static_cast<double>(state.iterations()) * 1e3;
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["ms_program_load"] = loading / n * 1e3;
     state.counters["peak_rss_MiB"] = static_cast<double>(peakKiB) / 1024.0;
+    if (compared && theirs > 0) {
+        state.counters["ms_reference"] = theirs / n * 1e3;
+        state.counters["x_reference"] = own / theirs;
+    }
 }
 BENCHMARK(BM_StartUp1sProcess)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1)
     ->Repetitions(10)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
     ->ReportAggregatesOnly(true);
 
 }  // namespace
