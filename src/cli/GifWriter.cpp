@@ -76,14 +76,13 @@ public:
             }
             const auto key = static_cast<std::uint32_t>(current) << 8 | symbol;
             const auto slot = slotOf(key);
-            if (slots_[slot] == tagged(key)) {
-                current = codes_[slot];
+            if (slots_[slot].tag == tagged(key)) {
+                current = slots_[slot].code;
                 continue;
             }
             write(current);
             ++maxCode_;
-            slots_[slot] = tagged(key);
-            codes_[slot] = static_cast<std::uint16_t>(maxCode_);
+            slots_[slot] = {tagged(key), static_cast<std::uint16_t>(maxCode_)};
             if (maxCode_ >= (1 << codeSize_)) ++codeSize_;
             if (maxCode_ == 4095) {
                 write(clear);
@@ -102,7 +101,7 @@ private:
         codeSize_ = kMinCodeSize + 1;
         maxCode_ = (1 << kMinCodeSize) + 1;
         if (++generation_ == kGenerations) {  // generations wrapped: forget them for real
-            std::fill(slots_.begin(), slots_.end(), 0);
+            std::fill(slots_.begin(), slots_.end(), Slot{});
             generation_ = 1;
         }
     }
@@ -111,7 +110,7 @@ private:
     std::size_t slotOf(std::uint32_t key) const {
         constexpr std::size_t kMask = (std::size_t{1} << kSlotBits) - 1;
         std::size_t i = (key * 2654435761u) >> (32 - kSlotBits);
-        while (slots_[i] >> kKeyBits == generation_ && slots_[i] != tagged(key)) i = (i + 1) & kMask;
+        while (slots_[i].tag >> kKeyBits == generation_ && slots_[i].tag != tagged(key)) i = (i + 1) & kMask;
         return i;
     }
     void write(int code) {
@@ -130,8 +129,12 @@ private:
     static constexpr int kSlotBits = 14;
     static constexpr int kKeyBits = 20;                      // a 12-bit prefix code and an 8-bit symbol
     static constexpr std::uint32_t kGenerations = 1u << 12;  // what the bits above the key hold
-    std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(std::size_t{1} << kSlotBits);  // generation, key
-    std::vector<std::uint16_t> codes_ = std::vector<std::uint16_t>(std::size_t{1} << kSlotBits);
+    // A slot's generation and key beside its code, so a look-up reads one place.
+    struct Slot {
+        std::uint32_t tag = 0;  // generation, key
+        std::uint16_t code = 0;
+    };
+    std::vector<Slot> slots_ = std::vector<Slot>(std::size_t{1} << kSlotBits);
     std::uint32_t generation_ = 0;
     int codeSize_ = 0, maxCode_ = 0;
     std::uint32_t bits_ = 0;
