@@ -68,10 +68,20 @@ double idleShare(const std::string& program) {
     std::filesystem::create_directories(dir / "state");
     dir.write("state/user-defaults.json",
               R"({"contact": "5550123", "message": "Please call me", "name": "Ann", "firstRun": "1"})");
+    const auto journal = dir / "journal.txt";
     testing_support::LiveProgram trelvo({program, "run", "--screen", "390x844", "--scale", "2", "--camera", "synthetic",
-                                         "--state-dir", (dir / "state").string()},
+                                         "--state-dir", (dir / "state").string(), "--journal", journal.string()},
                                         {"DISPLAY=" + display.name(), "SDL_AUDIODRIVER=dummy"}, dir / "log.txt");
-    std::this_thread::sleep_for(std::chrono::seconds(3));  // launched and on the main screen
+    // Launched (looking for the phone's services may take seconds where no session bus answers) and on the
+    // main screen once the first fix is journaled; then a moment to settle.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    for (;;) {
+        std::ifstream in(journal);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (text.find("  fix  ") != std::string::npos || std::chrono::steady_clock::now() > deadline) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
     const pid_t pid = trelvo.pid();
     const double cpuBefore = processSeconds(pid);
     const auto wallBefore = std::chrono::steady_clock::now();
