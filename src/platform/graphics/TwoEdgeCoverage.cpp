@@ -124,9 +124,10 @@ struct Cell {
 // Puts rows and their alphas into the caller's buffer, sized once for the shape, so that a row costs a few stores.
 class RowWriter {
 public:
+    // What the buffer holds from an earlier shape is overwritten, not cleared first.
     RowWriter(CoverageRows& out, int rows) : out_(out) {
-        out_.rows.resize(static_cast<std::size_t>(rows));
-        out_.alphas.resize(static_cast<std::size_t>(rows) * 4 + 16);
+        out_.rows.resize(std::max(out_.rows.size(), static_cast<std::size_t>(rows)));
+        out_.alphas.resize(std::max(out_.alphas.size(), static_cast<std::size_t>(rows) * 4 + 16));
     }
     RowWriter(const RowWriter&) = delete;
     RowWriter& operator=(const RowWriter&) = delete;
@@ -296,15 +297,18 @@ int fullRowAlphas(QuoRem a, QuoRem b, std::int64_t dy, std::int64_t span, bool l
 }  // namespace
 
 bool twoEdgeCoverage(const FixedLine& leftLine, const FixedLine& rightLine, CoverageRows& out) {
-    out.rows.clear();
-    out.alphas.clear();
-    if (leftLine.y1 >= leftLine.y2 || rightLine.y1 >= rightLine.y2) return false;
+    auto refuse = [&out] {
+        out.rows.clear();
+        out.alphas.clear();
+        return false;
+    };
+    if (leftLine.y1 >= leftLine.y2 || rightLine.y1 >= rightLine.y2) return refuse();
     // Cairo covers a rectangle by its exact area rather than by this rasteriser.
-    if (leftLine.x1 == leftLine.x2 && rightLine.x1 == rightLine.x2) return false;
+    if (leftLine.x1 == leftLine.x2 && rightLine.x1 == rightLine.x2) return refuse();
     Edge left(leftLine), right(rightLine);
-    if (left.ytop != right.ytop || left.ybot != right.ybot || left.ytop < 0 || left.ytop >= left.ybot) return false;
+    if (left.ytop != right.ytop || left.ybot != right.ybot || left.ytop < 0 || left.ytop >= left.ybot) return refuse();
     // Lines that meet but do not cross keep their order on every sub-row.
-    if (leftLine.x1 > rightLine.x1 || leftLine.x2 > rightLine.x2) return false;
+    if (leftLine.x1 > rightLine.x1 || leftLine.x2 > rightLine.x2) return refuse();
 
     thread_local RowCells cells;
     const int ytop = left.ytop, ybot = left.ybot;

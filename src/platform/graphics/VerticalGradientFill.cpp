@@ -273,39 +273,52 @@ std::optional<TwoEdges> twoEdgesOf(const ClipPath& clip, int width, int height) 
 }
 
 // Paints the rows of a two-edge clip: each row's inside in its one colour, the edge pixels by their coverage.
-// `colour` gives a row's pixel for a coverage.
+// `colour` gives a row's pixel for a coverage. What each row wrote goes into `written`, one span a row.
 template <typename RowColour>
 void paintRows(const CoverageRows& coverage, RowColour colour, cairo_surface_t* target, DirtyRegion& drawn,
-               DirtyRegion* stale, const PaintedShape* before) {
+               DirtyRegion* stale, const PaintedShape* before, std::vector<PaintedShape::Span>& written) {
     unsigned char* pixels = cairo_image_surface_get_data(target);
     const int stride = cairo_image_surface_get_stride(target), width = cairo_image_surface_get_width(target);
+    written.resize(coverage.rows.size());
+    PaintedShape::Span* out = written.data();
+    const PaintedShape::Span* old = before ? before->rows.data() : nullptr;
+    const std::size_t oldCount = before ? before->rows.size() : 0;
+    const int oldFirst = oldCount ? old[0].y : 0;
+    const std::uint8_t* alphas = coverage.alphas.data();
     for (const CoverageRow& r : coverage.rows) {
-        auto* row = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(r.y) * stride);
-        auto lookUp = [&](int x0, std::span<const std::uint8_t> alphas) {
-            const int from = std::max(0, -x0), to = std::min(static_cast<int>(alphas.size()), width - x0);
-            for (int i = from; i < to; ++i) row[x0 + i] = colour(r.y, alphas[static_cast<std::size_t>(i)]);
-        };
-        lookUp(r.leftX, coverage.left(r));
+        const int y = r.y;
+        auto* row = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
+        const int end = r.rightX + r.rightCount;
+        if (r.leftX >= 0 && end <= width) {
+            const std::uint8_t* a = alphas + r.leftAt;
+            for (int i = 0; i < r.leftCount; ++i) row[r.leftX + i] = colour(y, a[i]);
+            a = alphas + r.rightAt;
+            for (int i = 0; i < r.rightCount; ++i) row[r.rightX + i] = colour(y, a[i]);
+        } else {  // partly beyond the target's sides
+            auto lookUp = [&](int x0, std::span<const std::uint8_t> run) {
+                const int from = std::max(0, -x0), to = std::min(static_cast<int>(run.size()), width - x0);
+                for (int i = from; i < to; ++i) row[x0 + i] = colour(y, run[static_cast<std::size_t>(i)]);
+            };
+            lookUp(r.leftX, coverage.left(r));
+            lookUp(r.rightX, coverage.right(r));
+        }
         const int insideFrom = std::max(0, r.leftX + r.leftCount), insideTo = std::min(width, r.rightX);
         // Inside pixels the earlier paint left in this row's inside colour, and nothing has touched since.
         int keepFrom = insideTo, keepTo = insideTo;
-        if (before) {
-            const auto k = static_cast<std::size_t>(r.y - before->rows.front().y);
-            if (k < before->rows.size()) {
-                const PaintedShape::Span& old = before->rows[k];
-                if (old.y == r.y && old.inside == r.inside && stale->holdsRowSpan(r.y, old.x0, old.x1) &&
-                    std::max(old.insideX0, insideFrom) < std::min(old.insideX1, insideTo))
-                    keepFrom = std::max(old.insideX0, insideFrom), keepTo = std::min(old.insideX1, insideTo);
-            }
+        if (const auto k = static_cast<std::size_t>(y - oldFirst); k < oldCount) {
+            const PaintedShape::Span& o = old[k];
+            if (o.y == y && o.inside == r.inside && stale->holdsRowSpan(y, o.x0, o.x1) &&
+                std::max(o.insideX0, insideFrom) < std::min(o.insideX1, insideTo))
+                keepFrom = std::max(o.insideX0, insideFrom), keepTo = std::min(o.insideX1, insideTo);
         }
-        const std::uint32_t inside = colour(r.y, r.inside);
+        const std::uint32_t inside = colour(y, r.inside);
         fillPixels(row + insideFrom, keepFrom - insideFrom, inside);
         fillPixels(row + keepTo, insideTo - keepTo, inside);
-        lookUp(r.rightX, coverage.right(r));
         // Every pixel of [leftX, end) was just written, transparent ones included.
-        const int end = r.rightX + r.rightCount;
-        if (stale) stale->clearRowExcept(r.y, std::max(0, r.leftX), std::min(width, end), row, 0);
-        drawn.addRowSpan(r.y, r.leftX, end);
+        const int x0 = std::max(0, r.leftX), x1 = std::min(width, end);
+        if (stale) stale->clearRowExcept(y, x0, x1, row, 0);
+        drawn.addRowSpan(y, x0, x1);
+        *out++ = {y, x0, x1, insideFrom, insideTo, r.inside};
     }
 }
 
@@ -326,7 +339,7 @@ bool stillPainted(const PaintedShape* painted, const TwoEdges& shape, const Tabl
 bool paintTwoEdges(const TwoEdges& shape, const Table& table, cairo_surface_t* target, DirtyRegion& drawn,
                    DirtyRegion* stale, PaintedShape* painted) {
     unsigned char* pixels = cairo_image_surface_get_data(target);
-    const int stride = cairo_image_surface_get_stride(target), width = cairo_image_surface_get_width(target);
+    const int stride = cairo_image_surface_get_stride(target);
     if (stillPainted(painted, shape, table, stale)) {
         // Only what lies around the shape's rows is reset.
         cairo_surface_flush(target);
@@ -345,24 +358,22 @@ bool paintTwoEdges(const TwoEdges& shape, const Table& table, cairo_surface_t* t
     cairo_surface_flush(target);
     const bool sameColours = painted && painted->valid && stale && painted->table == table.id && !painted->rows.empty();
     const PaintedShape* before = sameColours ? painted : nullptr;
+    thread_local std::vector<PaintedShape::Span> written;
     if (table.scaled) {
         const std::uint32_t* full = table.rowColours.data();
         paintRows(
             coverage, [full](int y, std::uint8_t alpha) { return scaledBy(full[y], alpha); }, target, drawn, stale,
-            before);
+            before, written);
     } else {
         paintRows(
-            coverage, [&table](int y, std::uint8_t alpha) { return table.row(y)[alpha]; }, target, drawn, stale,
-            before);
+            coverage, [&table](int y, std::uint8_t alpha) { return table.row(y)[alpha]; }, target, drawn, stale, before,
+            written);
     }
     if (painted) {
         painted->valid = painted->thisPicture = true;
         painted->left = shape.left, painted->right = shape.right;
         painted->table = table.id;
-        painted->rows.clear();
-        for (const CoverageRow& r : coverage.rows)
-            painted->rows.push_back({r.y, std::max(0, r.leftX), std::min(width, r.rightX + r.rightCount),
-                                     std::max(0, r.leftX + r.leftCount), std::min(width, r.rightX), r.inside});
+        painted->rows.swap(written);
     }
     const PixelBox& b = shape.box;
     cairo_surface_mark_dirty_rectangle(target, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
