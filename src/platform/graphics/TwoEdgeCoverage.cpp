@@ -276,7 +276,8 @@ void renderEdge(Cells& cells, QuoRem x1, QuoRem x2, std::int64_t dy, int sign) {
 // The alphas of an edge within one or two pixels on a full row, from its row origin `a` to `b` a row further
 // on: the cells Cairo accumulates for it, swept, in closed form. A left edge's coverage rises to full across
 // them, a right edge's falls to none. `span` is the edge's rowSpan().
-int fullRowAlphas(QuoRem a, QuoRem b, std::int64_t dy, std::int64_t span, bool left, std::uint8_t* out) {
+[[gnu::always_inline]] inline int fullRowAlphas(QuoRem a, QuoRem b, std::int64_t dy, std::int64_t span, bool left,
+                                                std::uint8_t* out) {
     const int pa = pixelOf(a.quo), pb = pixelOf(b.quo);
     if (pa == pb) {
         const int area = (fractionOf(a.quo) + fractionOf(b.quo)) * kGridY;
@@ -318,7 +319,30 @@ bool twoEdgeCoverage(const FixedLine& leftLine, const FixedLine& rightLine, Cove
     // row takes the position from it again.
     QuoRem l1, r1;
     bool originsKnown = false;
+    const int fullEnd = ybot / kGridY;  // rows before it end above ybot
     for (int y = ytop / kGridY; y * kGridY < ybot; ++y) {
+        // A run of common rows (full, the edges apart, each within two pixels, neither upright): stepped and
+        // worked out with nothing else to check. The first row that is not one goes on below.
+        if (y * kGridY >= ytop && y < fullEnd && left.dy && right.dy) {
+            if (!originsKnown) l1 = left.rowOrigin(left.x), r1 = right.rowOrigin(right.x), originsKnown = true;
+            for (; y < fullEnd; ++y) {
+                QuoRem l2 = l1, r2 = r1;
+                Edge::advance(l2, left.dxdyFull, left.dy);
+                Edge::advance(r2, right.dxdyFull, right.dy);
+                const int lLo = pixelOf(std::min(l1.quo, l2.quo)), lHi = pixelOf(std::max(l1.quo, l2.quo));
+                const int rLo = pixelOf(std::min(r1.quo, r2.quo)), rHi = pixelOf(std::max(r1.quo, r2.quo));
+                if (!(lHi + 1 < rLo && lHi - lLo <= 1 && rHi - rLo <= 1)) break;
+                const std::uint32_t at = writer.alphaEnd();
+                std::uint8_t* alphas = writer.room(4);
+                const int leftCount = fullRowAlphas(l1, l2, left.dy, leftSpan, true, alphas);
+                const int rightCount = fullRowAlphas(r1, r2, right.dy, rightSpan, false, alphas + leftCount);
+                writer.take(static_cast<std::size_t>(leftCount) + static_cast<std::size_t>(rightCount));
+                writer.row({y, lLo, rLo, at, at + static_cast<std::uint32_t>(leftCount),
+                            static_cast<std::uint16_t>(leftCount), static_cast<std::uint16_t>(rightCount), 255});
+                l1 = l2, r1 = r2;
+            }
+            if (y * kGridY >= ybot) break;
+        }
         const int rowTop = y * kGridY;
         // A row is covered analytically unless an edge starts below its top, ends above its bottom, or the
         // edges would cross within it.
