@@ -139,6 +139,13 @@ same_bytes::Picture drawn(const Case& c, cairo_surface_t* image, bool fast, bool
 constexpr auto kSource = CAIRO_OPERATOR_SOURCE;
 constexpr auto kOver = CAIRO_OPERATOR_OVER;
 
+// Clips, in device pixels.
+const std::vector<Rect> kInside = {{100, 300, 333, 517}};
+const std::vector<Rect> kTaller = {{-50, 10, 200, 300}};  // reaches beyond the surface
+const std::vector<Rect> kBoxes = {{84, 538, 60, 120}, {300, 600, 395, 1088}, {90, 1400, 500, 200}};
+const std::vector<Rect> kRoadBoxes = {{84, 300, 600, 120}, {300, 600, 395, 1088}, {0, 1400, 780, 200}};
+const std::vector<Rect> kFractional = {{0.5, 1, 100, 100}};
+
 const std::vector<Case>& cases() {
     static const std::vector<Case> all = {
         // The camera backdrop: a 640 x 480 frame filling the screen, each orientation, at the screens' scales.
@@ -161,84 +168,18 @@ const std::vector<Case>& cases() {
         {"guide_scale2", 780, 1688, 2, 0, {0, 0, 390, 844}, 390, 844, false, 0, 0, kOver, {}, true},
         {"guide_scale3", 600, 900, 3, 0, {0, 0, 200, 300}, 200, 300, false, 0, 0, kOver, {}, true},
         {"guide_road", 780, 1688, 2, 0, {0, 0, 390, 844}, 390, 844, false, 0, 0, kOver, {}, true, true},
-        {"guide_road_clipped",
-         780,
-         1688,
-         2,
-         0,
-         {0, 0, 390, 844},
-         390,
-         844,
-         false,
-         0,
-         0,
-         kOver,
-         {{84, 300, 600, 120}, {300, 600, 395, 1088}, {0, 1400, 780, 200}},
-         true,
-         true},
+        {"guide_road_clipped", 780, 1688, 2, 0, {0, 0, 390, 844}, 390, 844, false, 0, 0, kOver, kRoadBoxes, true, true},
         {"road_turned_shrunk", 300, 400, 1, 3, {-7, 3, 390, 280}, 500, 420, false, 0.3, 0.1, kOver, {}, true, true},
         // Boxes reaching beyond the surface's edges, a partial clip, a clip of several boxes.
         {"beyond_edges", 300, 200, 2, 0, {-20, -15, 200, 150}, 120, 90, true, 0.3, 0, kSource, {}, true},
         {"beyond_edges_turned", 300, 200, 2, 3, {-10, -30, 150, 200}, 120, 90, true, 0, 0.2, kOver, {}, true},
-        {"partial_clip",
-         780,
-         1688,
-         2,
-         0,
-         {0, 0, 390, 844},
-         640,
-         480,
-         true,
-         0,
-         0,
-         kSource,
-         {{100, 300, 333, 517}},
-         true},
-        {"clip_beyond_edges",
-         300,
-         200,
-         2,
-         0,
-         {-20, -15, 200, 150},
-         120,
-         90,
-         true,
-         0,
-         0,
-         kOver,
-         {{-50, 10, 200, 300}},
-         true},
-        {"clip_of_boxes",
-         780,
-         1688,
-         2,
-         0,
-         {0, 0, 390, 844},
-         390,
-         844,
-         false,
-         0,
-         0,
-         kOver,
-         {{84, 538, 60, 120}, {300, 600, 395, 1088}, {90, 1400, 500, 200}},
-         true},
+        {"partial_clip", 780, 1688, 2, 0, {0, 0, 390, 844}, 640, 480, true, 0, 0, kSource, kInside, true},
+        {"clip_beyond_edges", 300, 200, 2, 0, {-20, -15, 200, 150}, 120, 90, true, 0, 0, kOver, kTaller, true},
+        {"clip_of_boxes", 780, 1688, 2, 0, {0, 0, 390, 844}, 390, 844, false, 0, 0, kOver, kBoxes, true},
         // Not covered: left to Cairo, which must then draw as if the fast path were not there.
         {"unity_scale", 300, 200, 1, 0, {0, 0, 120, 90}, 120, 90, false, 0.5, 0, kOver, {}, false},
         {"fractional_edges", 300, 200, 1, 0, {0.5, 0, 150, 100}, 120, 90, false, 0, 0, kSource, {}, false},
-        {"fractional_clip",
-         300,
-         200,
-         2,
-         0,
-         {0, 0, 150, 100},
-         120,
-         90,
-         false,
-         0,
-         0,
-         kSource,
-         {{0.5, 1, 100, 100}},
-         false},
+        {"fractional_clip", 300, 200, 2, 0, {0, 0, 150, 100}, 120, 90, false, 0, 0, kSource, kFractional, false},
     };
     return all;
 }
