@@ -166,7 +166,7 @@ void combineLines(const std::uint16_t* first, const std::uint16_t* second, std::
 
 // pixman's OVER of premultiplied pixels: destination times (255 - source alpha) / 255 rounded, plus the source,
 // saturated.
-void over(const std::uint32_t* source, std::size_t n, std::uint8_t* out) {
+void overPortable(const std::uint32_t* source, std::size_t n, std::uint8_t* out) {
     std::size_t x = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
@@ -206,6 +206,40 @@ void over(const std::uint32_t* source, std::size_t n, std::uint8_t* out) {
         const std::uint32_t result = rb | (ag << 8);
         std::memcpy(out + 4 * x, &result, 4);
     }
+}
+
+#if defined(TRELVO_BILINEAR_AVX2)
+// The same OVER, eight pixels at a time.
+__attribute__((target("avx2"))) void overAvx2(const std::uint32_t* source, std::size_t n, std::uint8_t* out) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i half = _mm256_set1_epi16(0x80), scale = _mm256_set1_epi16(0x101), full = _mm256_set1_epi16(0xff);
+    const __m256i alphaLanes = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6,
+                                                7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+    std::size_t x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + x));
+        if (_mm256_testz_si256(s, s)) continue;
+        auto* at = reinterpret_cast<__m256i*>(out + 4 * x);
+        const __m256i d = _mm256_loadu_si256(at);
+        const __m256i lowInverse =
+            _mm256_sub_epi16(full, _mm256_shuffle_epi8(_mm256_unpacklo_epi8(s, zero), alphaLanes));
+        const __m256i highInverse =
+            _mm256_sub_epi16(full, _mm256_shuffle_epi8(_mm256_unpackhi_epi8(s, zero), alphaLanes));
+        const __m256i low = _mm256_mulhi_epu16(
+            _mm256_adds_epu16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), lowInverse), half), scale);
+        const __m256i high = _mm256_mulhi_epu16(
+            _mm256_adds_epu16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), highInverse), half), scale);
+        _mm256_storeu_si256(at, _mm256_adds_epu8(s, _mm256_packus_epi16(low, high)));
+    }
+    overPortable(source + x, n - x, out + 4 * x);
+}
+#endif
+
+void over(const std::uint32_t* source, std::size_t n, std::uint8_t* out) {
+#if defined(TRELVO_BILINEAR_AVX2)
+    if (useAvx2) return overAvx2(source, n, out);
+#endif
+    overPortable(source, n, out);
 }
 
 // An interpolated line, kept by the picture line it comes from. Only [from, to) may differ from zero: for OVER
