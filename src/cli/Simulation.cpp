@@ -111,6 +111,9 @@ private:
         deviceOptions.locationPermission = scenario.locationPermission;
         deviceOptions.canSendText = scenario.canSendText;
         deviceOptions.storageFolder = options.stateDir;
+        // Without a state folder nothing reads the settings after the run: they stay in memory, and no folder is
+        // made and removed (on a disk that discards freed blocks, removing one costs a run milliseconds).
+        deviceOptions.withoutStorage = options.stateDir.empty();
         deviceOptions.distanceReadout = app::names::kDistanceLabel;
         deviceOptions.speedReadout = app::names::kSpeedLabel;
         return std::make_shared<sim::SimDevice>(deviceOptions);

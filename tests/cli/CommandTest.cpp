@@ -122,7 +122,7 @@ TEST(CommandTest, OutputsThatCannotBeWrittenAreRejectedBeforeLaunch) {
 }
 
 // SIGTERM or SIGINT during a run: the program ends by that signal and leaves neither a truncated
-// animation nor a temporary file or folder behind.
+// animation nor a temporary file or folder behind (it makes no temporary folder at all).
 TEST(CommandTest, AnInterruptedRunLeavesNoPartialOutputs) {
     for (const int signal : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(signal);
@@ -156,7 +156,7 @@ TEST(CommandTest, AnInterruptedRunLeavesNoPartialOutputs) {
         };
         for (int i = 0; i < 1000 && !partialExists(); ++i) ::usleep(10'000);
         ASSERT_TRUE(partialExists()) << "the run never started writing its animation";
-        EXPECT_FALSE(fs::is_empty(dir / "tmp")) << "the run's temporary state folder";
+        EXPECT_TRUE(fs::is_empty(dir / "tmp")) << "without a state folder the settings stay in memory";
         ::kill(pid, signal);
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);

@@ -150,6 +150,7 @@ void SimDevice::sendText(const std::vector<std::string>& recipients, const std::
 
 std::filesystem::path SimDevice::storageFolder() {
     if (!options_.storageFolder.empty()) return options_.storageFolder;
+    if (options_.withoutStorage) return {};
     if (!temporaryStorage_) temporaryStorage_ = std::make_unique<TemporaryFolder>();
     return temporaryStorage_->path();
 }

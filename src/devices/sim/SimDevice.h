@@ -37,6 +37,9 @@ public:
         bool knowsTextWasSent = true;
         // Empty: a temporary folder, removed with the device.
         std::filesystem::path storageFolder;
+        // No storage folder at all (the settings store in memory): a run whose settings nothing reads afterwards
+        // then makes and removes no folder.
+        bool withoutStorage = false;
         // Run at the wall clock's pace instead of jumping from event to event (watching a run live).
         bool realTime = false;
         double screenScale = 2;

@@ -188,7 +188,8 @@ public:
         done(knowsTextWasSent() ? 1 : 0);
     }
 
-    // Where the application may keep its files (the user-defaults store).
+    // Where the application may keep its files (the user-defaults store). Empty: nowhere, and the settings store
+    // lives in memory only.
     virtual std::filesystem::path storageFolder() = 0;
     // False for a folder made for this run and removed with it: what is written there is never read after a
     // crash, so it need not be flushed to the disk.

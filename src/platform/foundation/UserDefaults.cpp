@@ -53,7 +53,9 @@ UserDefaults& UserDefaults::standardUserDefaults() { return SessionSlot<UserDefa
 
 std::shared_ptr<UserDefaults> UserDefaults::makeStandard() {
     auto& device = device::current();
-    return std::make_shared<UserDefaults>(device.storageFolder() / "user-defaults.json", device.storageIsDurable());
+    const auto folder = device.storageFolder();
+    if (folder.empty()) return std::make_shared<UserDefaults>();
+    return std::make_shared<UserDefaults>(folder / "user-defaults.json", device.storageIsDurable());
 }
 
 UserDefaults::UserDefaults(std::filesystem::path file, bool durable) : file_(std::move(file)), durable_(durable) {
@@ -90,6 +92,7 @@ void UserDefaults::setValueForKey(const std::string& value, const std::string& k
 }
 
 bool UserDefaults::synchronize() {
+    if (file_.empty()) return true;  // in memory only
     if (!writable_) {
         log("Not saving settings to " + file_.string() + ": it holds a store that could not be read nor moved aside");
         return false;

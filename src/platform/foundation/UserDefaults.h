@@ -20,11 +20,14 @@ class UserDefaults {
 public:
     // The session's store, in the installed device's storage folder (read on first use).
     static UserDefaults& standardUserDefaults();
-    // The store of the installed device's storage folder, for the session to own.
+    // The store of the installed device's storage folder, for the session to own (in memory only for a device
+    // without one).
     static std::shared_ptr<UserDefaults> makeStandard();
 
     // `durable`: each save reaches the disk before synchronize returns (not for a folder that goes with the run).
     explicit UserDefaults(std::filesystem::path file, bool durable = true);
+    // A store in memory only: it starts empty, and saving it writes nothing (file() is empty).
+    UserDefaults() = default;
 
     std::optional<std::string> valueForKey(const std::string& key) const;
     void setValueForKey(const std::string& value, const std::string& key);
@@ -36,8 +39,8 @@ public:
 private:
     void load();
 
-    std::filesystem::path file_;
-    bool durable_;
+    std::filesystem::path file_;  // empty: in memory only
+    bool durable_ = true;
     std::map<std::string, std::string> values_;
     bool dirty_ = false;
     bool writable_ = true;  // false while an unreadable store that could not be moved aside is in the way

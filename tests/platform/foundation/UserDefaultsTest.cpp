@@ -297,6 +297,32 @@ TEST_F(UserDefaultsTest, WritersKilledAtRandomAlwaysLeaveOneCompleteSave) {
 
 namespace {
 
+// The session's store: in the device's storage folder (a state folder or one made for the run), or in memory for
+// a device without one.
+TEST(StandardStoreTest, IsSavedInTheDevicesFolderOrKeptInMemoryWithoutOne) {
+    sim::TemporaryFolder state;
+    enum class Storage { StateFolder, Temporary, None };
+    for (const Storage storage : {Storage::StateFolder, Storage::Temporary, Storage::None}) {
+        SCOPED_TRACE(static_cast<int>(storage));
+        sim::SimDevice::Options options;
+        if (storage == Storage::StateFolder) options.storageFolder = state.path();
+        options.withoutStorage = storage == Storage::None;
+        testing_support::SimPhone phone(options);
+        auto& store = UserDefaults::standardUserDefaults();
+        store.setValueForKey("5550123", "contact");
+        EXPECT_TRUE(store.synchronize());
+        EXPECT_EQ(store.valueForKey("contact"), std::optional<std::string>("5550123"));
+        const auto folder = phone.device().storageFolder();
+        if (storage == Storage::None) {
+            EXPECT_TRUE(folder.empty());
+            EXPECT_TRUE(store.file().empty());
+            continue;
+        }
+        EXPECT_EQ(store.file(), folder / "user-defaults.json");
+        EXPECT_EQ(UserDefaults(store.file()).valueForKey("contact"), std::optional<std::string>("5550123"));
+    }
+}
+
 TEST(StoreTextTest, ReadsOneObjectOfStringsAndRejectsAnythingElseAtItsPlace) {
     struct Case {
         std::string text, error;
