@@ -1,5 +1,7 @@
 #include "devices/linux/PhoneServices.h"
 
+#include <memory>
+
 #include "devices/linux/GpsdClient.h"
 
 namespace linuxphone {
@@ -18,24 +20,26 @@ struct LogRelay {
 }  // namespace
 
 PhoneSurvey surveyPhone(const PhoneServiceOptions& options, bool askLocalGpsd, std::chrono::milliseconds timeout) {
+    // The questions own what they read: one that overruns the time limit finishes after this returns.
+    const auto opts = std::make_shared<const PhoneServiceOptions>(options);
     const auto answers = askAtOnce(
-        {[&](GCancellable*) {
+        {[askLocalGpsd, timeout](GCancellable*) {
              const GpsdEndpoint local;
              return askLocalGpsd && tcpListening(local.host, local.port, timeout) ? Presence::Present
                                                                                   : Presence::Absent;
          },
-         [&](GCancellable* cancel) {
-             return busNamePresence(Bus::Session, options.sessionBus, "org.sigxcpu.Feedback", false, cancel);
+         [opts](GCancellable* cancel) {
+             return busNamePresence(Bus::Session, opts->sessionBus, "org.sigxcpu.Feedback", false, cancel);
          },
-         [&](GCancellable* cancel) {
-             return busNamePresence(Bus::System, options.systemBus, "org.freedesktop.ModemManager1", false, cancel);
+         [opts](GCancellable* cancel) {
+             return busNamePresence(Bus::System, opts->systemBus, "org.freedesktop.ModemManager1", false, cancel);
          },
-         [&](GCancellable* cancel) {
-             return busNamePresence(Bus::System, options.systemBus, "org.freedesktop.GeoClue2", true, cancel);
+         [opts](GCancellable* cancel) {
+             return busNamePresence(Bus::System, opts->systemBus, "org.freedesktop.GeoClue2", true, cancel);
          },
-         [&](GCancellable* cancel) {
-             if (!options.readVCards) return Presence::Absent;
-             return busNamePresence(Bus::Session, options.sessionBus, "org.gnome.evolution.dataserver.Sources5", true,
+         [opts](GCancellable* cancel) {
+             if (!opts->readVCards) return Presence::Absent;
+             return busNamePresence(Bus::Session, opts->sessionBus, "org.gnome.evolution.dataserver.Sources5", true,
                                     cancel);
          }},
         timeout);

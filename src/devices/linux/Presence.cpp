@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -88,35 +89,46 @@ bool tcpListening(const std::string& host, const std::string& port, std::chrono:
 }
 
 std::vector<Presence> askAtOnce(const std::vector<PresenceQuestion>& questions, std::chrono::milliseconds timeout) {
+    // Shared with the askers: a question that ignores its cancellable (GLib's autolaunch of a session bus
+    // waits for dbus-launch, seconds on a desktop without a bus) finishes on its own thread after the answer
+    // has gone back, and must find everything it touches still there.
     struct Answers {
         std::mutex mutex;
         std::condition_variable done;
         std::size_t open = 0;
         std::vector<Presence> values;
-    } answers;
-    answers.open = questions.size();
-    answers.values.assign(questions.size(), Presence::Unknown);
+        bool closed = false;  // no answer lands after the caller has taken them
+    };
+    auto answers = std::make_shared<Answers>();
+    answers->open = questions.size();
+    answers->values.assign(questions.size(), Presence::Unknown);
     std::vector<GCancellable*> cancels;
-    std::vector<std::thread> threads;
     for (std::size_t i = 0; i < questions.size(); ++i) {
         GCancellable* cancel = cancels.emplace_back(g_cancellable_new());
-        threads.emplace_back([&answers, &question = questions[i], i, cancel] {
+        g_object_ref(cancel);  // the asker's own reference
+        std::thread([answers, question = questions[i], i, cancel] {
             const Presence answer = question(cancel);
-            std::lock_guard lock(answers.mutex);
-            if (!g_cancellable_is_cancelled(cancel)) answers.values[i] = answer;
-            --answers.open;
-            answers.done.notify_all();
-        });
+            {
+                std::lock_guard lock(answers->mutex);
+                if (!answers->closed) answers->values[i] = answer;
+                --answers->open;
+            }
+            answers->done.notify_all();
+            g_object_unref(cancel);
+        }).detach();
     }
+    std::vector<Presence> values;
     {
-        std::unique_lock lock(answers.mutex);
-        answers.done.wait_for(lock, timeout, [&] { return answers.open == 0; });
-        for (GCancellable* cancel : cancels)
-            g_cancellable_cancel(cancel);  // under the lock: no answer lands after this
+        std::unique_lock lock(answers->mutex);
+        answers->done.wait_for(lock, timeout, [&] { return answers->open == 0; });
+        answers->closed = true;
+        values = answers->values;
     }
-    for (auto& t : threads) t.join();
-    for (GCancellable* cancel : cancels) g_object_unref(cancel);
-    return answers.values;
+    for (GCancellable* cancel : cancels) {
+        g_cancellable_cancel(cancel);  // the questions that heed it stop now
+        g_object_unref(cancel);
+    }
+    return values;
 }
 
 bool hasTelHandler() {

@@ -28,7 +28,9 @@ Presence busNamePresence(Bus bus, const std::string& address, const std::string&
 bool tcpListening(const std::string& host, const std::string& port, std::chrono::milliseconds timeout);
 
 // Asks every question at once, each on a thread of its own, and waits up to `timeout` for all: a question
-// still open then is cancelled and answers Unknown. A question must give up promptly once cancelled.
+// still open then is cancelled and answers Unknown, and the call returns even if the question does not heed
+// the cancellation (GLib's autolaunch of a session bus does not): such a question finishes on its own thread
+// later, so it must own everything it uses (capture by value).
 using PresenceQuestion = std::function<Presence(GCancellable* cancel)>;
 std::vector<Presence> askAtOnce(const std::vector<PresenceQuestion>& questions, std::chrono::milliseconds timeout);
 

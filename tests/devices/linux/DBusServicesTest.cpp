@@ -243,6 +243,21 @@ TEST(Presence, QuestionsAreAskedAtOnceAndTheSlowOnesCancelled) {
               (std::vector<Presence>{Presence::Present, Presence::Absent, Presence::Present, Presence::Unknown}));
 }
 
+// A question that ignores its cancellation (as GLib's autolaunch of a session bus does for seconds) must not
+// hold up the answers: the app's window would wait for it.
+TEST(Presence, AQuestionThatIgnoresCancellationDoesNotHoldUpTheAnswers) {
+    using linuxphone::Presence;
+    const auto started = std::chrono::steady_clock::now();
+    const auto answers = linuxphone::askAtOnce({[](GCancellable*) { return Presence::Present; },
+                                                [](GCancellable*) {
+                                                    std::this_thread::sleep_for(5s);
+                                                    return Presence::Present;
+                                                }},
+                                               100ms);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+    EXPECT_EQ(answers, (std::vector<Presence>{Presence::Present, Presence::Unknown}));
+}
+
 TEST(Presence, TcpListening) {
     int port = 0;
     const int listener = peers::loopbackSocket(port);
