@@ -233,11 +233,13 @@ bool strokeFromKeptCoverage(cairo_t* cr, const Color& color, DirtyRegion& drawn,
     if (!stroke) return false;
     const PixelBox& b = stroke->box;
     if (b.x0 < 0 || b.y0 < 0 || b.x1 > width || b.y1 > height) return false;  // partly off the target: Cairo clips it
-    for (const Row& row : stroke->rows)
+    for (const Row& row : stroke->rows) {
+        if (!drawn.touchesRow(row.y, row.x0, row.x1)) continue;  // none of its runs, then
         for (std::uint32_t i = row.firstRun; i < row.endRun; ++i) {
             const Run& r = stroke->runs[i];
             if (drawn.touchesRow(row.y, r.x, r.x + static_cast<int>(r.length))) return false;
         }
+    }
     const ColourTable* colour = colourTableFor(color);
     if (!colour) return false;
 
