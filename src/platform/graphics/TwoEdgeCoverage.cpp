@@ -320,6 +320,18 @@ bool twoEdgeCoverage(const FixedLine& leftLine, const FixedLine& rightLine, Cove
     QuoRem l1, r1;
     bool originsKnown = false;
     const int fullEnd = ybot / kGridY;  // rows before it end above ybot
+    // The common row: edges apart, each within two pixels, the inside fully covered between them. Kept inline in
+    // both loops below (as a call it costs the row loop half again).
+    auto commonRow = [&](int y, QuoRem from, QuoRem to, QuoRem rFrom, QuoRem rTo, int lLo, int rLo)
+        __attribute__((always_inline)) {
+        const std::uint32_t at = writer.alphaEnd();
+        std::uint8_t* alphas = writer.room(4);
+        const int leftCount = fullRowAlphas(from, to, left.dy, leftSpan, true, alphas);
+        const int rightCount = fullRowAlphas(rFrom, rTo, right.dy, rightSpan, false, alphas + leftCount);
+        writer.take(static_cast<std::size_t>(leftCount) + static_cast<std::size_t>(rightCount));
+        writer.row({y, lLo, rLo, at, at + static_cast<std::uint32_t>(leftCount), static_cast<std::uint16_t>(leftCount),
+                    static_cast<std::uint16_t>(rightCount), 255});
+    };
     for (int y = ytop / kGridY; y * kGridY < ybot; ++y) {
         // A run of common rows (full, the edges apart, each within two pixels, neither upright): stepped and
         // worked out with nothing else to check. The first row that is not one goes on below.
@@ -332,13 +344,7 @@ bool twoEdgeCoverage(const FixedLine& leftLine, const FixedLine& rightLine, Cove
                 const int lLo = pixelOf(std::min(l1.quo, l2.quo)), lHi = pixelOf(std::max(l1.quo, l2.quo));
                 const int rLo = pixelOf(std::min(r1.quo, r2.quo)), rHi = pixelOf(std::max(r1.quo, r2.quo));
                 if (!(lHi + 1 < rLo && lHi - lLo <= 1 && rHi - rLo <= 1)) break;
-                const std::uint32_t at = writer.alphaEnd();
-                std::uint8_t* alphas = writer.room(4);
-                const int leftCount = fullRowAlphas(l1, l2, left.dy, leftSpan, true, alphas);
-                const int rightCount = fullRowAlphas(r1, r2, right.dy, rightSpan, false, alphas + leftCount);
-                writer.take(static_cast<std::size_t>(leftCount) + static_cast<std::size_t>(rightCount));
-                writer.row({y, lLo, rLo, at, at + static_cast<std::uint32_t>(leftCount),
-                            static_cast<std::uint16_t>(leftCount), static_cast<std::uint16_t>(rightCount), 255});
+                commonRow(y, l1, l2, r1, r2, lLo, rLo);
                 l1 = l2, r1 = r2;
             }
             if (y * kGridY >= ybot) break;
@@ -358,15 +364,8 @@ bool twoEdgeCoverage(const FixedLine& leftLine, const FixedLine& rightLine, Cove
             l1 = l2, r1 = r2;
             const int lLo = pixelOf(std::min(from.quo, to.quo)), lHi = pixelOf(std::max(from.quo, to.quo));
             const int rLo = pixelOf(std::min(rFrom.quo, rTo.quo)), rHi = pixelOf(std::max(rFrom.quo, rTo.quo));
-            if (lHi + 1 < rLo && lHi - lLo <= 1 && rHi - rLo <= 1) {
-                // The common row: edges apart, each within two pixels, the inside fully covered between them.
-                const std::uint32_t at = writer.alphaEnd();
-                std::uint8_t* alphas = writer.room(4);
-                const int leftCount = fullRowAlphas(from, to, left.dy, leftSpan, true, alphas);
-                const int rightCount = fullRowAlphas(rFrom, rTo, right.dy, rightSpan, false, alphas + leftCount);
-                writer.take(static_cast<std::size_t>(leftCount) + static_cast<std::size_t>(rightCount));
-                writer.row({y, lLo, rLo, at, at + static_cast<std::uint32_t>(leftCount),
-                            static_cast<std::uint16_t>(leftCount), static_cast<std::uint16_t>(rightCount), 255});
+            if (lHi + 1 < rLo && lHi - lLo <= 1 && rHi - rLo <= 1) {  // an upright edge's: not stepped above
+                commonRow(y, from, to, rFrom, rTo, lLo, rLo);
                 continue;
             }
             if (lHi + 1 < rLo && lHi - lLo < SmallRun::kCapacity && rHi - rLo < SmallRun::kCapacity) {
