@@ -97,6 +97,10 @@ void animateWithDuration(double duration, double delay, int curve, const std::fu
     }
     // The completion comes when the block's time is up, or on the next turn of the loop if nothing animated.
     const device::Nanos end = tx->pending > 0 ? tx->start + tx->duration : loop.now();
+    if (tx->pending > 0) {
+        auto& lastEnd = detail::Slot::current().lastEnd;
+        lastEnd = std::max(lastEnd, end);
+    }
     // The completion runs once and is then released: views keep their finished animations, and a
     // completion that captures a view or its screen must not keep them alive.
     // The same holds when the run loop goes away with the completion still pending.
@@ -112,6 +116,8 @@ void animateWithDuration(double duration, double delay, int curve, const std::fu
         if (done) done(!guard->tx->interrupted);
     });
 }
+
+device::Nanos animationsEnd() { return detail::Slot::available() ? detail::Slot::current().lastEnd : 0; }
 
 void setAnimationCurve(int curve) {
     if (auto* tx = detail::currentTransaction()) tx->curve = curve;

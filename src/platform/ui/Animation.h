@@ -27,6 +27,10 @@ void animateWithDuration(double duration, double delay, int curve, const std::fu
 // Inside an animation block: the timing curve of the block's animations.
 void setAnimationCurve(int curve);
 
+// When the last view animation started so far ends (0 when none has, or outside a session): a device that
+// shows frames keeps presenting until then, since an animation moves with no event of its own.
+device::Nanos animationsEnd();
+
 // The eased progress (0..1) of a curve at linear progress t (0..1).
 double easedProgress(int curve, double t);
 
@@ -42,6 +46,7 @@ struct Transaction {
 // The blocks being recorded, the innermost last: the session's (made by makeAnimationTransactions).
 struct AnimationTransactions {
     std::vector<std::shared_ptr<Transaction>> open;
+    device::Nanos lastEnd = 0;  // the end of the latest-ending block that animated anything
 };
 std::shared_ptr<AnimationTransactions> makeAnimationTransactions();
 

@@ -5,6 +5,7 @@
 
 #include "platform/foundation/RunLoop.h"
 #include "platform/graphics/Image.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Compositor.h"
 
 namespace ui {
@@ -35,7 +36,12 @@ FramePresenter::~FramePresenter() { loop_.setTurnObserver(nullptr); }
 void FramePresenter::turnEnded(std::size_t eventsRun) {
     const bool somethingRan = eventsRun > ownEvents_;
     ownEvents_ = 0;
-    if (!somethingRan || scheduled_) return;
+    if (!somethingRan) return;
+    schedulePresent();
+}
+
+void FramePresenter::schedulePresent() {
+    if (scheduled_) return;
     scheduled_ = true;
     const device::Nanos at = presented_ ? std::max(loop_.now(), lastPresent_ + device_.frameInterval()) : loop_.now();
     loop_.schedule(at, [this] {
@@ -48,6 +54,9 @@ void FramePresenter::turnEnded(std::size_t eventsRun) {
 void FramePresenter::present() {
     lastPresent_ = loop_.now();
     presented_ = true;
+    // A view animation moves with no event of its own: a frame per interval until it has ended (the frame at
+    // its end comes from its completion's turn).
+    if (loop_.now() < animationsEnd()) schedulePresent();
     const auto composed = Compositor::composeScreen(device_.screenScale());
     const auto& image = composed.image;
     if (!image) return;

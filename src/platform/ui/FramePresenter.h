@@ -2,7 +2,8 @@
 // Hands the composed screen to a device that shows it (Device::wantsFrames): after a run-loop turn that
 // ran any event, at most once per the device's frame interval, the compositor composes the screen at the device's
 // scale and the device receives the frame with the rectangle of pixels that changed since the frame
-// before (the whole frame the first time). A frame with no changed pixel is not handed over. The pixels
+// before (the whole frame the first time). A frame with no changed pixel is not handed over. While a view
+// animation runs, frames follow each other at the frame interval without any other event. The pixels
 // handed over are the last frame as the presenter keeps it, in the device's memory where it lends it
 // (Device::frameMemory: only the changed pixels are written there) or in a copy of its own; they stay
 // as they are until the next frame.
@@ -33,6 +34,7 @@ public:
 
 private:
     void turnEnded(std::size_t eventsRun);
+    void schedulePresent();
 
     foundation::RunLoop& loop_;
     device::Device& device_;

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/Timer.h"
 #include "platform/ui/AlertView.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/FramePresenter.h"
@@ -302,6 +303,46 @@ TEST(FramePresenting, ChangesCloserTogetherThanTheDevicesFrameIntervalShareAFram
         phone.runFor(1.0);
         EXPECT_EQ(frames.size() - before, c.framesASecond) << "interval " << c.interval;
         for (auto& t : timers) t->invalidate();
+    }
+}
+
+TEST(FramePresenting, AViewAnimationIsShownFrameByFrameWithNoOtherEvent) {
+    // Half a second of movement and nothing else running: a frame per interval, the last at the end
+    // position, then no more.
+    struct Case {
+        device::Nanos interval;
+        std::size_t atLeast, atMost;
+    } cases[] = {{device::kSecond / 60, 28, 32}, {device::kSecond / 25, 12, 14}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("interval " + std::to_string(c.interval));
+        sim::SimDevice::Options options;
+        options.presentFrames = true;
+        options.frameInterval = c.interval;
+        options.screenScale = 1;
+        SimPhone phone(options);
+        auto window = std::make_shared<ui::Window>(graphics::Rect{0, 0, 320, 480});
+        auto root = std::make_shared<ui::ViewController>();
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+        auto square = std::make_shared<ui::View>(graphics::Rect{10, 20, 30, 40});
+        square->setBackgroundColor(graphics::Color::redColor());
+        root->view()->addSubview(square);
+        phone.loop().schedule(0, [] {});
+        phone.runFor(0.5);
+        const auto& frames = phone.device().presentedDamage();
+        const auto before = frames.size();
+        phone.loop().schedule(phone.now(), [&] {
+            ui::animateWithDuration(0.5, [&] { square->setFrame({200, 20, 30, 40}); });
+        });
+        phone.runFor(0.6);
+        const auto during = frames.size() - before;
+        EXPECT_GE(during, c.atLeast);
+        EXPECT_LE(during, c.atMost);
+        const auto& pixels = phone.device().lastFramePixels();
+        EXPECT_EQ(pixels[static_cast<std::size_t>(30 * 320 + 210)], 0xffff0000u) << "red at the end position";
+        EXPECT_NE(pixels[static_cast<std::size_t>(30 * 320 + 20)], 0xffff0000u) << "gone from the start";
+        phone.runFor(0.5);
+        EXPECT_EQ(frames.size() - before, during) << "nothing after the end";
     }
 }
 
