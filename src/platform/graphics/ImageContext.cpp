@@ -1,8 +1,11 @@
 #include "platform/graphics/ImageContext.h"
 
 #include <cmath>
+#include <thread>
 #include <variant>
 #include <vector>
+
+#include "platform/foundation/SessionSlot.h"
 
 namespace graphics {
 
@@ -41,19 +44,36 @@ std::shared_ptr<Image> ImageContext::image() {
     return image;
 }
 
+// Either an image context the stack owns or a context pushed from outside. The session's thread draws on the
+// session's stack, so a context left open when a session ends goes with it; another thread (or a thread with
+// no session) keeps a stack of its own.
+struct ContextStack {
+    using Entry = std::variant<std::unique_ptr<ImageContext>, Context*>;
+    std::vector<Entry> entries;
+    std::thread::id thread = std::this_thread::get_id();
+};
+
+std::shared_ptr<ContextStack> makeContextStack() { return std::make_shared<ContextStack>(); }
+
 namespace {
 
-// Either an image context the stack owns or a context pushed from outside.
-using StackEntry = std::variant<std::unique_ptr<ImageContext>, Context*>;
-thread_local std::vector<StackEntry> contextStack;
+std::vector<ContextStack::Entry>& stack() {
+    if (foundation::SessionSlot<ContextStack>::available()) {
+        ContextStack& session = foundation::SessionSlot<ContextStack>::current();
+        if (session.thread == std::this_thread::get_id()) return session.entries;
+    }
+    thread_local ContextStack own;
+    return own.entries;
+}
 
 }  // namespace
 
 void beginImageContextWithOptions(Size size, bool opaque, double scale) {
-    contextStack.emplace_back(std::make_unique<ImageContext>(size, opaque, scale));
+    stack().emplace_back(std::make_unique<ImageContext>(size, opaque, scale));
 }
 
 Context* currentContext() {
+    auto& contextStack = stack();
     if (contextStack.empty()) return nullptr;
     auto& top = contextStack.back();
     if (auto* owned = std::get_if<std::unique_ptr<ImageContext>>(&top)) return &(*owned)->context();
@@ -61,19 +81,22 @@ Context* currentContext() {
 }
 
 std::shared_ptr<Image> imageFromCurrentImageContext() {
+    auto& contextStack = stack();
     if (contextStack.empty()) return nullptr;
     auto* owned = std::get_if<std::unique_ptr<ImageContext>>(&contextStack.back());
     return owned ? (*owned)->image() : nullptr;
 }
 
 void endImageContext() {
+    auto& contextStack = stack();
     if (!contextStack.empty() && std::holds_alternative<std::unique_ptr<ImageContext>>(contextStack.back()))
         contextStack.pop_back();
 }
 
-void pushContext(Context& context) { contextStack.emplace_back(&context); }
+void pushContext(Context& context) { stack().emplace_back(&context); }
 
 void popContext() {
+    auto& contextStack = stack();
     if (!contextStack.empty() && std::holds_alternative<Context*>(contextStack.back())) contextStack.pop_back();
 }
 

@@ -28,6 +28,10 @@ private:
     Context context_;
 };
 
+// The stack of current contexts: the session holds the one of its thread in its slot.
+struct ContextStack;
+std::shared_ptr<ContextStack> makeContextStack();
+
 // UIKit's functions over a stack of contexts kept per thread.
 void beginImageContextWithOptions(Size size, bool opaque, double scale);
 // The top of the stack (an image context, or a context pushed by pushContext), or nullptr when it is empty.

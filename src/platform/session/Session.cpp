@@ -24,10 +24,13 @@ Session::Session(std::shared_ptr<device::Device> device)
       accelerometer_("accelerometer", [] { return std::make_shared<motion::Accelerometer>(); }),
       images_("resource images", &graphics::makeNamedImages),
       surfaces_("image buffers", &graphics::makeSurfacePool),
+      contexts_("image context stack", &graphics::makeContextStack),
       compositorCaches_("compositor caches", &ui::compositing::makeCompositorCaches),
       animations_("animation blocks", &ui::detail::makeAnimationTransactions),
       application_("application", &ui::Application::make) {
-    surfaces_.get();  // made here, so that it serves this (the main) thread
+    // Made here, so that they serve this (the main) thread.
+    surfaces_.get();
+    contexts_.get();
     // Found now, on the main thread: images may be looked up from the background queue too.
     bundle_.get();
     loop_.setInputHandler(

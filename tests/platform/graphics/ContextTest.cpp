@@ -6,6 +6,7 @@
 #include "Pixels.h"
 #include "platform/graphics/Gradient.h"
 #include "platform/graphics/ImageContext.h"
+#include "support/SimPhone.h"
 
 using graphics::Color;
 using graphics::ImageContext;
@@ -71,6 +72,25 @@ TEST(ImageContextTest, FunctionStackNestsAndUnwinds) {
     graphics::endImageContext();  // on an empty stack: nothing happens
     // The image outlives its context.
     EXPECT_TRUE(pixels::near(*image, 2, 2, Color::blueColor()));
+}
+
+TEST(ImageContextTest, AContextLeftOpenEndsWithItsSession) {
+    {
+        testing_support::SimPhone phone;
+        graphics::beginImageContextWithOptions(Size{3, 3}, false, 1.0);
+        graphics::Context* open = graphics::currentContext();
+        ASSERT_NE(open, nullptr);
+        graphics::beginImageContextWithOptions(Size{5, 2}, false, 1.0);
+        graphics::pushContext(*open);
+    }
+    EXPECT_EQ(graphics::currentContext(), nullptr) << "nothing of the session is current after it";
+    testing_support::SimPhone next;
+    EXPECT_EQ(graphics::currentContext(), nullptr);
+    EXPECT_EQ(graphics::imageFromCurrentImageContext(), nullptr);
+    graphics::beginImageContextWithOptions(Size{4, 4}, false, 1.0);
+    EXPECT_EQ(graphics::imageFromCurrentImageContext()->pixelWidth(), 4);
+    graphics::endImageContext();
+    EXPECT_EQ(graphics::currentContext(), nullptr) << "one end closes the one context the session opened";
 }
 
 TEST(GradientTest, ClippedGradientRunsFromTopColourToBottomColourOnlyInsideTheClip) {
