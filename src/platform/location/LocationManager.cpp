@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/foundation/InfoDictionary.h"
+#include "platform/foundation/SessionSlot.h"
 #include "platform/ui/AlertView.h"
 
 namespace location {
@@ -11,16 +12,13 @@ struct LocationManager::Receiver {
     LocationManager* manager;
 };
 
-namespace {
+// The device has one location feed; this is the manager that started it last, seen weakly. The session
+// holds it, so a manager that outlives its session owns no feed of the next one.
+struct LocationFeed {
+    std::weak_ptr<void> owner;
+};
 
-// The device has one location feed; this is the manager that started it last. A manager of an earlier
-// session has expired, so it never matches a live one.
-std::weak_ptr<void>& feedOwner() {
-    static std::weak_ptr<void> owner;
-    return owner;
-}
-
-}  // namespace
+std::shared_ptr<LocationFeed> makeLocationFeed() { return std::make_shared<LocationFeed>(); }
 
 LocationManager::LocationManager() : receiver_(std::make_shared<Receiver>(Receiver{this})) {}
 
@@ -52,7 +50,7 @@ void LocationManager::startUpdatingLocation() {
 }
 
 void LocationManager::startFeed() {
-    feedOwner() = receiver_;
+    foundation::SessionSlot<LocationFeed>::current().owner = receiver_;
     device::current().startLocationUpdates(purpose_,
                                            [weak = std::weak_ptr<Receiver>(receiver_)](const device::LocationFix& fix) {
                                                if (auto receiver = weak.lock()) receiver->manager->receive(fix);
@@ -62,9 +60,11 @@ void LocationManager::startFeed() {
 void LocationManager::stopUpdatingLocation() {
     if (!updating_) return;
     updating_ = false;
-    // The session's device outlives every manager: the session takes the screens down before it.
-    if (feedOwner().lock() != receiver_) return;
-    feedOwner().reset();
+    // With no session, or one that is ending, no manager owns a feed (the device goes with the session).
+    if (!foundation::SessionSlot<LocationFeed>::available()) return;
+    auto& feed = foundation::SessionSlot<LocationFeed>::current();
+    if (feed.owner.lock() != receiver_) return;
+    feed.owner.reset();
     device::current().stopLocationUpdates();
 }
 

@@ -20,6 +20,10 @@ constexpr double kCLDistanceFilterNone = -1.0;
 
 class LocationManager;
 
+// Which manager owns the device's location feed: the session holds it in its slot.
+struct LocationFeed;
+std::shared_ptr<LocationFeed> makeLocationFeed();
+
 class LocationManagerDelegate {
 public:
     virtual ~LocationManagerDelegate() = default;

@@ -27,6 +27,7 @@ Session::Session(std::shared_ptr<device::Device> device)
       contexts_("image context stack", &graphics::makeContextStack),
       compositorCaches_("compositor caches", &ui::compositing::makeCompositorCaches),
       animations_("animation blocks", &ui::detail::makeAnimationTransactions),
+      locationFeed_("location feed", &location::makeLocationFeed),
       application_("application", &ui::Application::make) {
     // Made here, so that they serve this (the main) thread.
     surfaces_.get();

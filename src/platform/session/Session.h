@@ -3,9 +3,10 @@
 // the run loop (on the device's clock) and every piece of process-wide platform state (the resources' bundle, the
 // text system, the background queue, the settings store, the system sounds, the accelerometer, the resource images,
 // the image buffers kept for reuse, the current image contexts, the compositor's kept pictures and screen buffer, the
-// animation blocks being recorded, the application), and connects the device's input to the application and, for a
-// device that shows the screen, the composed frames to the device. It is built first and destroyed last; the command
-// line, the test fixtures and the benchmarks all run the platform inside one. One session exists at a time.
+// animation blocks being recorded, the owner of the location feed, the application), and connects the device's input to
+// the application and, for a device that shows the screen, the composed frames to the device. It is built first and
+// destroyed last; the command line, the test fixtures and the benchmarks all run the platform inside one. One session
+// exists at a time.
 //
 // Teardown: background tasks finish, the run loop invalidates its timers and drops its events, then the
 // state goes in the reverse order of its making (the application first, then the rest of the state, the text
@@ -24,6 +25,7 @@
 #include "platform/graphics/ImageContext.h"
 #include "platform/graphics/SurfacePool.h"
 #include "platform/graphics/TextSystem.h"
+#include "platform/location/LocationManager.h"
 #include "platform/motion/Accelerometer.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Application.h"
@@ -66,6 +68,7 @@ private:
     foundation::SessionSlot<graphics::ContextStack> contexts_;  // its open contexts give buffers back to surfaces_
     foundation::SessionSlot<ui::compositing::CompositorCaches> compositorCaches_;
     foundation::SessionSlot<ui::detail::AnimationTransactions> animations_;
+    foundation::SessionSlot<location::LocationFeed> locationFeed_;  // its owner stops it as the screens go
     foundation::SessionSlot<ui::Application> application_;
     std::unique_ptr<ui::FramePresenter> presenter_;
 };

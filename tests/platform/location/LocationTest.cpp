@@ -136,4 +136,21 @@ TEST_F(LocationManagerTest, OnlyTheManagerThatOwnsTheFeedStopsIt) {
     EXPECT_EQ(recorder->updates.size(), 1u);
 }
 
+TEST(LocationFeed, AManagerOfAnEndedSessionOwnsNoFeedOfTheNext) {
+    auto recorder = std::make_shared<Recorder>();
+    LocationManager earlier;  // outlives the session it started its feed in
+    earlier.setDelegate(recorder);
+    {
+        testing_support::SimPhone phone;
+        earlier.startUpdatingLocation();
+        ASSERT_TRUE(phone.device().locationUpdatesRunning());
+    }
+    // The next session's device feed, however it was started: the earlier manager has no claim on it.
+    testing_support::SimPhone next;
+    next.device().startLocationUpdates("", [](const device::LocationFix&) {});
+    earlier.stopUpdatingLocation();
+    EXPECT_TRUE(next.device().locationUpdatesRunning());
+    EXPECT_TRUE(recorder->updates.empty());
+}
+
 }  // namespace
