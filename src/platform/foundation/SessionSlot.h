@@ -37,6 +37,8 @@ public:
         return installed_->get();
     }
     static bool available() { return installed_ && !installed_->closing_; }
+    // The session's object if it has been made and the session is not ending, else nullptr.
+    static T* existing() noexcept { return available() ? installed_->made() : nullptr; }
 
     T& get() {
         if (!value_) {

@@ -58,10 +58,8 @@ std::shared_ptr<ContextStack> makeContextStack() { return std::make_shared<Conte
 namespace {
 
 std::vector<ContextStack::Entry>& stack() {
-    if (foundation::SessionSlot<ContextStack>::available()) {
-        ContextStack& session = foundation::SessionSlot<ContextStack>::current();
-        if (session.thread == std::this_thread::get_id()) return session.entries;
-    }
+    auto* session = foundation::SessionSlot<ContextStack>::existing();
+    if (session && session->thread == std::this_thread::get_id()) return session->entries;
     thread_local ContextStack own;
     return own.entries;
 }

@@ -61,10 +61,9 @@ void LocationManager::stopUpdatingLocation() {
     if (!updating_) return;
     updating_ = false;
     // With no session, or one that is ending, no manager owns a feed (the device goes with the session).
-    if (!foundation::SessionSlot<LocationFeed>::available()) return;
-    auto& feed = foundation::SessionSlot<LocationFeed>::current();
-    if (feed.owner.lock() != receiver_) return;
-    feed.owner.reset();
+    auto* feed = foundation::SessionSlot<LocationFeed>::existing();
+    if (!feed || feed->owner.lock() != receiver_) return;
+    feed->owner.reset();
     device::current().stopLocationUpdates();
 }
 
