@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../tests/support/AppHarness.h"
+#include "app/Constants.h"
 #include "platform/graphics/Image.h"
 #include "platform/ui/ImageView.h"
 
@@ -75,7 +76,7 @@ Surface drawGuide(double w, double h, double dashPhase, double foot, float sway)
 
 // The display tick's picture at phase 0 against the bare one, pixel for pixel.
 bool samePicture(app::ViewController& vc, const Surface& bare) {
-    app::phase = 0;
+    vc.phase = 0;
     vc.drawInfo();
     cairo_surface_t* drawn = vc.bg->image()->cairoSurface();
     cairo_surface_flush(drawn);

@@ -17,8 +17,6 @@ inline constexpr float AccelLowPass = 0.2f;
 inline constexpr float dist = 13.0f;
 // Distance in points from the centre at which the dashed marks end.
 inline constexpr float len = 150.0f;
-// Dash phase of the marks; advanced by half a point every display tick (see drawInfo).
-inline float phase = 0.0f;
 // The road's gradient: black at 30 % opacity at the top of the screen, white at 70 % at the bottom.
 inline constexpr float colors[8] = {0, 0, 0, 0.3f, 1, 1, 1, 0.7f};
 // The marks' dash pattern: 10 points drawn, 5 left out.

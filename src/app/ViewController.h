@@ -101,6 +101,9 @@ public:
     // Sum of this test's grades, and the mean of the current location's accuracies (m).
     float score = 0, signal = 0;
     graphics::Rect screen;
+    // Dash phase of the marks, 0 at launch; advanced by half a point every display tick (see drawInfo). The
+    // screen lives as long as the application, so it is the phase of the whole run.
+    float phase = 0.0f;
     // Full-screen view that shows the drawn walking guide.
     std::shared_ptr<ui::ImageView> bg;
 

@@ -13,7 +13,6 @@
 #include <optional>
 
 #include "app/AppDelegate.h"
-#include "app/Constants.h"
 #include "app/Names.h"
 #include "app/ViewController.h"
 #include "automation/User.h"
@@ -92,9 +91,7 @@ double shortest(float value) {
 class PhoneSession {
 public:
     PhoneSession(const Scenario& scenario, const RunOptions& options)
-        : device_(makeDevice(scenario, options)), session_(device_) {
-        app::phase = 0.0f;  // a fresh process's dash phase
-    }
+        : device_(makeDevice(scenario, options)), session_(device_) {}
     ~PhoneSession() { device_->journal().setListener(nullptr); }  // the printer may be gone already
     PhoneSession(const PhoneSession&) = delete;
     PhoneSession& operator=(const PhoneSession&) = delete;

@@ -146,21 +146,33 @@ TEST_F(Guide, ShiftsTheDashesByHalfAPointEachTick) {
         SCOPED_TRACE(tick);
         app.runUntil(0.04 * tick);
         EXPECT_NEAR(pixel(137, 227).alpha, coverage[tick - 1], 0.01);
-        EXPECT_EQ(app::phase, 0.5f * static_cast<float>(tick));
+        EXPECT_EQ(app.screen().phase, 0.5f * static_cast<float>(tick));
     }
+}
+
+TEST(GuideRuns, EachRunStartsItsDashesAtPhaseZero) {
+    {
+        AppHarness first;
+        first.runUntil(0.2);
+        ASSERT_NE(first.screen().phase, 0.0f);
+    }
+    AppHarness next;
+    EXPECT_EQ(next.screen().phase, 0.0f);
+    next.runUntil(0.04);
+    EXPECT_EQ(next.screen().phase, 0.5f) << "the first display tick of a run draws with phase 0";
 }
 
 TEST_F(Guide, WrapsThePhaseByTheDashPeriodWithoutChangingTheDashes) {
     auto& vc = app.screen();
     auto picture = [&](float startPhase) {
-        app::phase = startPhase;
+        vc.phase = startPhase;
         vc.drawInfo();
         return vc.bg->image();
     };
     const auto wrapped = picture(2.5f);
-    const float wrappedNext = app::phase;
+    const float wrappedNext = vc.phase;
     const auto unwrapped = picture(15.0f * 3 + 2.5f);
-    EXPECT_EQ(app::phase, wrappedNext);
+    EXPECT_EQ(vc.phase, wrappedNext);
     EXPECT_EQ(wrappedNext, 3.0f);
     ASSERT_EQ(wrapped->pixelWidth(), unwrapped->pixelWidth());
     bool same = true;
@@ -170,15 +182,15 @@ TEST_F(Guide, WrapsThePhaseByTheDashPeriodWithoutChangingTheDashes) {
     EXPECT_TRUE(same) << "phases 15 apart draw the same dashes";
 
     // A phase that had grown unwrapped to 2^23 (2^24 ticks, about a week) could no longer take the half point.
-    app::phase = 8388608.0f;
-    ASSERT_EQ(static_cast<float>(app::phase + 0.5), app::phase);
-    float previous = app::phase;
+    vc.phase = 8388608.0f;
+    ASSERT_EQ(static_cast<float>(vc.phase + 0.5), vc.phase);
+    float previous = vc.phase;
     for (int tick = 0; tick < 40; ++tick) {
         vc.drawInfo();
-        ASSERT_NE(app::phase, previous) << "tick " << tick;
-        ASSERT_GE(app::phase, 0.0f);
-        ASSERT_LT(app::phase, 15.0f);
-        previous = app::phase;
+        ASSERT_NE(vc.phase, previous) << "tick " << tick;
+        ASSERT_GE(vc.phase, 0.0f);
+        ASSERT_LT(vc.phase, 15.0f);
+        previous = vc.phase;
     }
 }
 

@@ -160,10 +160,10 @@ TEST(Settings, WithoutAContactTheSetupScreenFlipsInTwoSecondsAfterEachAppearance
     EXPECT_TRUE(std::dynamic_pointer_cast<app::SetupViewController>(vc.modalViewController()));
 
     // The display tick keeps drawing under the setup screen.
-    const float phaseBefore = app::phase;
+    const float phaseBefore = vc.phase;
     const auto pictureBefore = vc.bg->image();
     app.runUntil(3.0);
-    EXPECT_FLOAT_EQ(app::phase, static_cast<float>(std::fmod(phaseBefore + 12.5, 15.0)));
+    EXPECT_FLOAT_EQ(vc.phase, static_cast<float>(std::fmod(phaseBefore + 12.5, 15.0)));
     EXPECT_NE(vc.bg->image(), pictureBefore);
 
     // Closed with nothing saved: it opens again two seconds after the main screen reappears.

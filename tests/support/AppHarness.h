@@ -14,7 +14,6 @@
 
 #include "SimPhone.h"
 #include "app/AppDelegate.h"
-#include "app/Constants.h"
 #include "app/Names.h"
 #include "app/ViewController.h"
 #include "automation/User.h"
@@ -66,8 +65,6 @@ public:
             phone_.device().setCamera(std::make_shared<StillCamera>());
         auto& defaults = foundation::UserDefaults::standardUserDefaults();
         for (const auto& [key, value] : options.defaults) defaults.setValueForKey(value, key);
-        // A fresh process: the dash phase (the app's own state) starts at 0.
-        app::phase = 0.0f;
         delegate_ = std::make_shared<app::AppDelegate>();
         ui::Application::sharedApplication().launch(delegate_);
         screen_ = delegate_->viewController();
