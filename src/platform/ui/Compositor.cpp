@@ -175,9 +175,20 @@ public:
 
     void draw(Layer& layer) { draw(layer, placementOf(layer)); }
 
+    // Finds the last layer drawn that replaces every pixel of `region` with opaque pixels of its own (a kept
+    // backdrop straight on the screen whose pixels hold the region); drawing then skips everything beneath it.
+    // Returns whether there is one.
+    bool occludeBeneath(Layer& root, const Placement& placement, const std::vector<graphics::PixelBox>& region) {
+        std::vector<const Layer*> path;
+        seekOccluder(root, placement, region, path);
+        return !beneath_.empty();
+    }
+
     void draw(Layer& layer, const Placement& placement) {
         if (!placement.visible()) return;
         if (culling_ && !culling_->wanted(layer)) return;
+        // Beneath the occluder: only the layers holding it are drawn, and only down to it.
+        if (!beneath_.empty() && std::find(beneath_.begin(), beneath_.end(), &layer) == beneath_.end()) return;
         graphics::StateSaver saved(ctx_);
         ctx_.concatCTM(placement.toSuperlayer);
         path_.push_back(placement.toSuperlayer);
@@ -193,6 +204,29 @@ public:
     }
 
 private:
+    void seekOccluder(Layer& layer, const Placement& placement, const std::vector<graphics::PixelBox>& region,
+                      std::vector<const Layer*>& path) {
+        // Only layers drawn as draw() draws an unfaded, unshadowed, unclipped layer straight onto the screen.
+        if (!placement.visible() || placement.alpha < 1 || hasShadow(layer)) return;
+        if (culling_ && !culling_->wanted(layer)) return;
+        graphics::StateSaver saved(ctx_);
+        ctx_.concatCTM(placement.toSuperlayer);
+        path.push_back(&layer);
+        const AffineTransform device = ctx_.currentTransform();
+        if (typeid(layer) != typeid(Layer) && keepsBackdrop(layer, device, placement.bounds)) {
+            const Rect box = transformed(placement.bounds, device);
+            const auto x0 = std::lround(box.minX()), y0 = std::lround(box.minY());
+            const auto x1 = std::lround(box.maxX()), y1 = std::lround(box.maxY());
+            if (std::all_of(region.begin(), region.end(),
+                            [&](const auto& b) { return b.x0 >= x0 && b.y0 >= y0 && b.x1 <= x1 && b.y1 <= y1; }))
+                beneath_ = path;  // a later one lies over an earlier one
+        }
+        if (!layer.masksToBounds())
+            for (const auto& child : layer.sublayersInDrawingOrder())
+                seekOccluder(*child, placementOf(*child), region, path);
+        path.pop_back();
+    }
+
     // A layer with nothing over its content: its whole picture is the content picture, if it has one.
     static bool isContentOnly(const Layer& layer) {
         return layer.sublayers().empty() && !hasBorder(layer) && layer.cornerRadius() <= 0;
@@ -205,6 +239,10 @@ private:
     }
 
     void drawContent(Layer& layer, Rect bounds) {
+        if (!beneath_.empty()) {
+            if (&layer != beneath_.back()) return;  // a layer holding the occluder: its content lies beneath
+            beneath_.clear();
+        }
         if (auto picture = contentPicture(layer))
             compositing::drawPicture(ctx_, *picture, {0, 0});
         else if (backdrops_ && enclosed_ == 0 && keepsBackdrop(layer, ctx_.currentTransform(), bounds))
@@ -322,6 +360,7 @@ private:
     graphics::Size screen_;
     double scale_;
     std::vector<AffineTransform> path_;  // the transforms applied so far, from the screen down
+    std::vector<const Layer*> beneath_;  // from the root down to the occluder, until the occluder is drawn
     int enclosed_ = 0;                   // groups and clips around the layer being drawn
 };
 
@@ -757,12 +796,17 @@ std::vector<Drawing> recordScreen(Rect screen, double scale, graphics::PixelBox 
     return drawings;
 }
 
-void drawScreen(graphics::Context& ctx, Rect screen, double scale, const Culling* culling, Backdrops* backdrops) {
+// `occludable`, when given, is every pixel the frame redraws, within the screen: what lies beneath a layer that
+// replaces all of them is then not drawn.
+void drawScreen(graphics::Context& ctx, Rect screen, double scale, const Culling* culling, Backdrops* backdrops,
+                const std::vector<graphics::PixelBox>* occludable = nullptr) {
     auto& app = Application::sharedApplication();
-    ctx.fillRect(screen, graphics::Color::blackColor());
-    if (auto keyWindow = app.keyWindow())
-        LayerRenderer(ctx, culling, backdrops, screen.size, scale)
-            .draw(*keyWindow->layerPointer(), windowPlacement(*keyWindow));
+    const auto keyWindow = app.keyWindow();
+    LayerRenderer renderer(ctx, culling, backdrops, screen.size, scale);
+    const bool occluded = keyWindow && occludable &&
+                          renderer.occludeBeneath(*keyWindow->layerPointer(), windowPlacement(*keyWindow), *occludable);
+    if (!occluded) ctx.fillRect(screen, graphics::Color::blackColor());
+    if (keyWindow) renderer.draw(*keyWindow->layerPointer(), windowPlacement(*keyWindow));
     if (!app.isStatusBarHidden()) StatusBarPainter::draw(ctx, screen.width(), currentTime());
     if (app.firstResponder())
         KeyboardPainter::draw(
@@ -803,8 +847,13 @@ ComposedScreen Compositor::composeScreen(double scale) {
     const bool everything = std::any_of(damage.begin(), damage.end(), [&](const auto& b) {
         return b.x0 <= all.x0 && b.y0 <= all.y0 && b.x1 >= all.x1 && b.y1 >= all.y1;
     });
+    std::vector<graphics::PixelBox> redrawn;
+    for (const auto& b : damage)
+        redrawn.push_back(
+            {std::max(b.x0, all.x0), std::max(b.y0, all.y0), std::min(b.x1, all.x1), std::min(b.y1, all.y1)});
+    std::erase_if(redrawn, [](const auto& b) { return b.empty(); });
     if (everything) {
-        drawScreen(ctx, screen, scale, nullptr, &m.backdrops);
+        drawScreen(ctx, screen, scale, nullptr, &m.backdrops, &redrawn);
     } else {
         graphics::StateSaver saved(ctx);
         cairo_t* cr = ctx.cairo();
@@ -816,7 +865,7 @@ ComposedScreen Compositor::composeScreen(double scale) {
         cairo_clip(cr);
         cairo_set_matrix(cr, &ctm);
         const Culling culling{damage, reach};
-        drawScreen(ctx, screen, scale, &culling, &m.backdrops);
+        drawScreen(ctx, screen, scale, &culling, &m.backdrops, &redrawn);
     }
     return {m.buffer->image(), boundsOf(damage)};
 }
