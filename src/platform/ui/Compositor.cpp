@@ -848,6 +848,7 @@ ComposedScreen Compositor::composeScreen(double scale) {
         return b.x0 <= all.x0 && b.y0 <= all.y0 && b.x1 >= all.x1 && b.y1 >= all.y1;
     });
     std::vector<graphics::PixelBox> redrawn;
+    redrawn.reserve(damage.size());
     for (const auto& b : damage)
         redrawn.push_back(
             {std::max(b.x0, all.x0), std::max(b.y0, all.y0), std::min(b.x1, all.x1), std::min(b.y1, all.y1)});
