@@ -6,7 +6,9 @@
 // animation blocks being recorded, the owner of the location feed, the application), and connects the device's input to
 // the application and, for a device that shows the screen, the composed frames to the device. It is built first and
 // destroyed last; the command line, the test fixtures and the benchmarks all run the platform inside one. One session
-// exists at a time.
+// exists at a time. Left outside it is only what no later session can tell from a fresh process: the graphics fast
+// paths' per-thread tables and kept strokes (they give Cairo's own bytes, only cheaper), the run loop's event ids
+// (unique across loops, so a stale id cancels nothing) and the pointers that the session's own objects set and clear.
 //
 // Teardown: background tasks finish, the run loop invalidates its timers and drops its events, then the
 // state goes in the reverse order of its making (the application first, then the rest of the state, the text
