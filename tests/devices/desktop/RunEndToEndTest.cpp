@@ -4,9 +4,12 @@
 // sequence, and the call handed to the desktop's tel: handler.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <regex>
+#include <sstream>
 
 #include "cli/ProgramRunner.h"
 #include "devices/desktop/LiveProgram.h"
@@ -107,6 +110,23 @@ struct Session {
         return std::stod(j.substr(line == std::string::npos ? 0 : line + 1));
     }
 
+    // Waits until the journal has a line at session time `t` or later: the app's own clock has got there (it
+    // lags the wall clock on a loaded machine, and a tap during a screen transition would be lost).
+    bool reachedSessionTime(double t, std::chrono::milliseconds patience) const {
+        return eventually(
+            [&] {
+                std::istringstream in(journal());
+                double latest = -1;
+                for (std::string line; std::getline(in, line);) {
+                    char* end = nullptr;
+                    const double at = std::strtod(line.c_str(), &end);
+                    if (end != line.c_str()) latest = std::max(latest, at);
+                }
+                return latest >= t;
+            },
+            patience);
+    }
+
     // Closes the window the way a desktop does; the program ends by itself.
     int quit() {
         trelvo->signal(SIGTERM);
@@ -194,10 +214,10 @@ TEST(RunEndToEndTest, ALeaningWalkFailsAndTheCallReachesTheDesktopsTelHandler) {
     EXPECT_NE(s.journal().find("sound  name=\"sirenSound\""), std::string::npos);
 
     // Once the cross-dissolve is over, the window shows what the simulated phone shows at that moment.
-    std::this_thread::sleep_for(1500ms);
+    const double capturedAt = s.timeOf("present  screen=\"EnergencyViewController\"") + 1.5;
+    ASSERT_TRUE(s.reachedSessionTime(capturedAt, 20s)) << s.journal();
     int width = 0, height = 0;
     const auto window = s.picture(width, height);
-    const double capturedAt = s.timeOf("present  screen=\"EnergencyViewController\"") + 1.5;
 
     s.tap(kCallX, kCallY);
     EXPECT_EQ(s.tel->waitForURIs(), std::vector<std::string>{"tel:5550123"});
