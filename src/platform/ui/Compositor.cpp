@@ -140,6 +140,8 @@ struct Backdrop {
     std::weak_ptr<const Layer> owner;
     ContentDescription state;
     std::unique_ptr<graphics::ImageContext> buffer;  // as large as the screen, drawn as the screen is
+    bool holdsState = false;                         // whether the buffer holds the picture `state` describes
+    bool changed = false;                            // whether the picture changed in the last frame that drew it
 };
 using Backdrops = std::unordered_map<const Layer*, Backdrop>;
 
@@ -261,8 +263,9 @@ private:
         describe(state, bounds);
         auto& kept = (*backdrops_)[&layer];
         const auto owner = layer.weak_from_this();
-        const bool same = known && kept.buffer && !kept.owner.owner_before(owner) && !owner.owner_before(kept.owner) &&
-                          kept.state == state;
+        const bool changed =
+            !(known && !kept.owner.owner_before(owner) && !owner.owner_before(kept.owner) && kept.state == state);
+        const bool same = !changed && kept.holdsState;
         const Rect box = transformed(bounds, device);
         const auto x0 = std::round(box.minX()), y0 = std::round(box.minY());
         const auto w = std::round(box.maxX()) - x0, h = std::round(box.maxY()) - y0;
@@ -275,22 +278,29 @@ private:
             cairo_fill(to);
             cairo_restore(to);
         };
-        if (!kept.buffer) kept.buffer = std::make_unique<graphics::ImageContext>(screen_, true, scale_);
-        cairo_t* keptCairo = kept.buffer->context().cairo();
+        auto keptCairo = [&] {
+            if (!kept.buffer) kept.buffer = std::make_unique<graphics::ImageContext>(screen_, true, scale_);
+            return kept.buffer->context().cairo();
+        };
         if (!same && (!culling_ || culling_->covers(layer))) {
-            // Drawn whole anyway: straight onto the screen (the same pixels), and kept from there.
+            // Drawn whole anyway: straight onto the screen (the same pixels), and kept from there, unless it
+            // changed in the frame before too (a camera picture, new every frame, is not worth keeping).
             layer.drawInContext(ctx_);
-            copy(keptCairo, cairo_get_target(ctx_.cairo()));
+            kept.holdsState = !(changed && kept.changed);
+            if (kept.holdsState) copy(keptCairo(), cairo_get_target(ctx_.cairo()));
         } else {
             if (!same) {
                 // Drawn whole into the kept picture through the same transforms as the screen, then copied.
+                keptCairo();
                 auto& c = kept.buffer->context();
                 graphics::StateSaver saved(c);
                 for (const auto& t : path_) c.concatCTM(t);
                 layer.drawInContext(c);
             }
-            copy(ctx_.cairo(), cairo_get_target(keptCairo));
+            copy(ctx_.cairo(), cairo_get_target(keptCairo()));
+            kept.holdsState = true;
         }
+        kept.changed = changed;
         kept.owner = owner;
         kept.state = std::move(state);
     }

@@ -217,3 +217,29 @@ TEST_F(OccludedDrawingTest, WhatAnOpaqueLayerCertainlyCoversIsNotDrawnAndTheFram
 }
 
 }  // namespace
+
+TEST_F(OccludedDrawingTest, AnOpaquePictureNewInEveryFrameAndThenStillIsDrawnAsTheWholeScreen) {
+    auto& root = *root_->view();
+    auto opaque = std::make_shared<OpaqueLayer>();
+    opaque->setFrame({0, 0, 320, 480});
+    root.layer().addSublayer(opaque);
+    auto over = std::make_shared<ui::View>(Rect{20, 60, 40, 30});
+    over->setBackgroundColor(Color::yellowColor());
+    root.addSubview(over);
+    compose("first frame");
+    // A new picture in each of several frames (not kept after the first ones), then the same picture while only
+    // the view over it changes: the picture is drawn again where it was not kept.
+    for (int i = 1; i <= 4; ++i) {
+        opaque->colour = Color{0.1 * i, 0.5, 0.2, 1};
+        compose("new picture " + std::to_string(i));
+    }
+    const Color overColours[] = {Color::blueColor(), Color::redColor(), Color::greenColor()};
+    for (const auto& colour : overColours) {
+        over->setBackgroundColor(colour);
+        compose("the same picture, the view over it changed");
+    }
+    opaque->colour = Color{0.9, 0.9, 0.2, 1};
+    compose("a new picture after still ones");
+    over->setBackgroundColor(Color::yellowColor());
+    compose("the view over it changed again");
+}
