@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/graphics/CairoHandles.h"
+#include "platform/graphics/CoverageScan.h"
 #include "platform/graphics/VerticalGradientFill.h"
 
 namespace graphics {
@@ -135,14 +136,7 @@ bool keep(cairo_t* cr, KeptStroke& kept) {
         const unsigned char* row = data + static_cast<std::ptrdiff_t>(y) * stride;
         const auto firstRun = static_cast<std::uint32_t>(kept.runs.size());
         for (int x = 0; x < w;) {
-            // Most of the mask is uncovered: skipped eight pixels at a time.
-            while (x + 8 <= w) {
-                std::uint64_t word;
-                std::memcpy(&word, row + x, 8);
-                if (word) break;
-                x += 8;
-            }
-            while (x < w && !row[x]) ++x;
+            x = firstCovered(row, x, w);
             if (x == w) break;
             const int start = x;
             while (x < w && row[x]) ++x;

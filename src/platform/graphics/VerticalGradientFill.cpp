@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/graphics/CairoHandles.h"
+#include "platform/graphics/CoverageScan.h"
 #include "platform/graphics/PixelFill.h"
 #include "platform/graphics/TwoEdgeCoverage.h"
 
@@ -191,22 +192,8 @@ struct Span {
 
 // The columns from the first to the last covered pixel of a coverage row, within [x0, x1).
 Span coveredSpan(const unsigned char* c, int x0, int x1) {
-    int first = x0, end = x1;
-    while (first + 8 <= end) {
-        std::uint64_t word;
-        std::memcpy(&word, c + first, 8);
-        if (word) break;
-        first += 8;
-    }
-    while (first < end && !c[first]) ++first;
-    while (end - 8 >= first) {
-        std::uint64_t word;
-        std::memcpy(&word, c + end - 8, 8);
-        if (word) break;
-        end -= 8;
-    }
-    while (end > first && !c[end - 1]) --end;
-    return {first, end};
+    const int first = firstCovered(c, x0, x1);
+    return {first, pastLastCovered(c, first, x1)};
 }
 
 // The clip as the polygon Cairo fills, when it is one bounded by exactly two edges that are not horizontal

@@ -178,6 +178,23 @@ TEST(ApplicationMain, ADelegateThatRefusesToLaunchEndsWithFailure) {
 
 // ---- Frames -------------------------------------------------------------------------------------------
 
+// An empty screen in a window made key and visible, for the frames tests.
+struct ShownScreen {
+    std::shared_ptr<ui::Window> window = std::make_shared<ui::Window>(graphics::Rect{0, 0, 320, 480});
+    std::shared_ptr<ui::ViewController> root = std::make_shared<ui::ViewController>();
+    ShownScreen() {
+        window->setRootViewController(root);
+        window->makeKeyAndVisible();
+    }
+    // A red square on the screen.
+    std::shared_ptr<ui::View> addSquare(graphics::Rect frame) {
+        auto square = std::make_shared<ui::View>(frame);
+        square->setBackgroundColor(graphics::Color::redColor());
+        root->view()->addSubview(square);
+        return square;
+    }
+};
+
 TEST(FramePresenting, TheSimulatedPhoneIsHandedNoFrames) {
     SimPhone phone;
     EXPECT_EQ(phone.session().framePresenter(), nullptr);
@@ -198,13 +215,8 @@ TEST(FramePresenting, ADeviceThatShowsTheScreenGetsEachChangeWithTheRectangleTha
         options.lendFrameMemory = lend;
         options.screenScale = scale;
         SimPhone phone(options);
-        auto window = std::make_shared<ui::Window>(graphics::Rect{0, 0, 320, 480});
-        auto root = std::make_shared<ui::ViewController>();
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
-        auto square = std::make_shared<ui::View>(graphics::Rect{10, 20, 30, 40});
-        square->setBackgroundColor(graphics::Color::redColor());
-        root->view()->addSubview(square);
+        ShownScreen shown;
+        auto square = shown.addSquare({10, 20, 30, 40});
 
         const auto s = [scale](double v) { return static_cast<int>(v * scale); };
         phone.loop().schedule(0, [] {});  // anything that runs is a cue to compose
@@ -235,13 +247,13 @@ TEST(FramePresenting, ADeviceThatShowsTheScreenGetsEachChangeWithTheRectangleTha
 
         // Memory the device drew over gets the whole frame again at the next turn, though nothing changed.
         if (lend) {
-            const auto shown = pixels;
+            const auto before = pixels;
             phone.device().drawOverFrameMemory();
             phone.loop().schedule(phone.now(), [] {});
             phone.runFor(0.1);
             ASSERT_EQ(frames.size(), 4u);
             EXPECT_EQ(frames[3], (device::PixelRect{0, 0, s(320), s(480)}));
-            EXPECT_EQ(pixels, shown);
+            EXPECT_EQ(pixels, before);
         }
         idle->invalidate();
     }
@@ -280,15 +292,12 @@ TEST(FramePresenting, ChangesCloserTogetherThanTheDevicesFrameIntervalShareAFram
         options.presentFrames = true;
         options.frameInterval = c.interval;
         SimPhone phone(options);
-        auto window = std::make_shared<ui::Window>(graphics::Rect{0, 0, 320, 480});
-        auto root = std::make_shared<ui::ViewController>();
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
+        ShownScreen shown;
         std::shared_ptr<ui::View> squares[2];
         std::shared_ptr<foundation::Timer> timers[2];
         for (int i = 0; i < 2; ++i) {
             squares[i] = std::make_shared<ui::View>(graphics::Rect{10.0f + 50 * i, 20, 30, 40});
-            root->view()->addSubview(squares[i]);
+            shown.root->view()->addSubview(squares[i]);
             auto flip = [square = squares[i], on = false]() mutable {
                 on = !on;
                 square->setBackgroundColor(on ? graphics::Color::redColor() : graphics::Color::blueColor());
@@ -320,13 +329,8 @@ TEST(FramePresenting, AViewAnimationIsShownFrameByFrameWithNoOtherEvent) {
         options.frameInterval = c.interval;
         options.screenScale = 1;
         SimPhone phone(options);
-        auto window = std::make_shared<ui::Window>(graphics::Rect{0, 0, 320, 480});
-        auto root = std::make_shared<ui::ViewController>();
-        window->setRootViewController(root);
-        window->makeKeyAndVisible();
-        auto square = std::make_shared<ui::View>(graphics::Rect{10, 20, 30, 40});
-        square->setBackgroundColor(graphics::Color::redColor());
-        root->view()->addSubview(square);
+        ShownScreen shown;
+        auto square = shown.addSquare({10, 20, 30, 40});
         phone.loop().schedule(0, [] {});
         phone.runFor(0.5);
         const auto& frames = phone.device().presentedDamage();
