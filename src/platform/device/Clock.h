@@ -29,7 +29,8 @@ public:
     virtual Nanos now() const = 0;
     // Whether time moves only when the loop moves it (then a wait never sleeps).
     virtual bool isVirtual() const = 0;
-    // A real clock returns at `deadline`, or earlier once wake() has been called since the last wait;
+    // A real clock returns at `deadline`, or earlier once wake() has been called since the last wait (a
+    // deadline already past returns at once; a clock that takes a device's input takes what is waiting first);
     // a virtual clock moves to `deadline` (never backwards) and returns.
     virtual void waitUntil(Nanos deadline) = 0;
     virtual void wake() = 0;

@@ -127,8 +127,13 @@ bool RunLoop::runNext(Nanos limit) {
 }
 
 void RunLoop::runDue() {
+    // On a real clock a turn runs only what was due when it began: a timer whose work takes longer than its
+    // interval is due again at once, and would otherwise keep the turn going so that the clock's wait, where
+    // a window's input is taken, never came round.
+    const bool real = !clock_->isVirtual();
+    const Nanos began = clock_->now();
     std::size_t ran = 0;
-    while (!stopped_ && runNext(clock_->now())) ++ran;
+    while (!stopped_ && runNext(real ? began : clock_->now())) ++ran;
     if (ran && turnObserver_) turnObserver_(ran);
 }
 
@@ -147,7 +152,8 @@ void RunLoop::runUntil(Nanos t) {
         Nanos next = t;
         Nanos pending = 0;
         if (nextEventTime(pending) && pending < next) next = pending;
-        if (next > clock_->now()) clock_->waitUntil(next);
+        // Even when the next event is overdue: the wait takes the input that is waiting, then returns.
+        clock_->waitUntil(next);
         runDue();
     }
 }
@@ -165,7 +171,7 @@ void RunLoop::run() {
     while (!stopped_) {
         Nanos at = 0;
         const Nanos deadline = nextEventTime(at) ? at : clock_->now() + device::kSecond;
-        if (deadline > clock_->now()) clock_->waitUntil(deadline);
+        clock_->waitUntil(deadline);  // overdue: takes the input that is waiting and returns
         runDue();
     }
 }
