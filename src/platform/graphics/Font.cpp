@@ -19,13 +19,13 @@ namespace {
 constexpr const char* kSystemFamily = "Helvetica Neue";
 
 PangoFontDescription* describe(const FontRequest& request, double pointSize) {
-    PangoFontDescription* d = pango_font_description_new();
-    pango_font_description_set_family(d, request.family.empty() ? kSystemFamily : request.family.c_str());
-    pango_font_description_set_weight(d, static_cast<PangoWeight>(request.weight));
-    pango_font_description_set_style(d, request.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-    pango_font_description_set_stretch(d, request.condensed ? PANGO_STRETCH_CONDENSED : PANGO_STRETCH_NORMAL);
+    PangoFontDescription* d = pango().pango_font_description_new();
+    pango().pango_font_description_set_family(d, request.family.empty() ? kSystemFamily : request.family.c_str());
+    pango().pango_font_description_set_weight(d, static_cast<PangoWeight>(request.weight));
+    pango().pango_font_description_set_style(d, request.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango().pango_font_description_set_stretch(d, request.condensed ? PANGO_STRETCH_CONDENSED : PANGO_STRETCH_NORMAL);
     // Absolute size: one point of the font is one unit of the drawing space, whatever the resolution.
-    pango_font_description_set_absolute_size(d, std::max(0.0, pointSize) * PANGO_SCALE);
+    pango().pango_font_description_set_absolute_size(d, std::max(0.0, pointSize) * PANGO_SCALE);
     return d;
 }
 
@@ -36,7 +36,7 @@ struct Extents {
 
 Extents extentsOf(PangoLayout* layout) {
     PangoRectangle ink, logical;
-    pango_layout_get_extents(layout, &ink, &logical);
+    pango().pango_layout_get_extents(layout, &ink, &logical);
     constexpr double unit = PANGO_SCALE;
     return {ink.x / unit,     ink.y / unit,     ink.width / unit,     ink.height / unit,
             logical.x / unit, logical.y / unit, logical.width / unit, logical.height / unit};
@@ -49,30 +49,36 @@ DescriptionHandle describeFont(const std::string& name, double pointSize) {
 }
 
 // The Pango side of a font, created when the font first measures or draws (a font merely chosen sets no text
-// machinery up) and reused for every measurement and drawing. Used with the text system's mutex held.
+// machinery up, nor loads Pango) and reused for every measurement and drawing. Used with the text system's mutex held.
 struct FontFace {
+    std::string name;
+    double pointSize;
     DescriptionHandle description;
     GObjectHandle<PangoLayout> layout;
+
+    const PangoFontDescription* described() {
+        if (!description) description = describeFont(name, pointSize);
+        return description.get();
+    }
 
     // The layout holding `text`.
     PangoLayout* setText(const std::string& text, double wrapWidth, PangoAlignment alignment) {
         if (!layout) {
-            layout.reset(pango_layout_new(TextSystem::current().backend().context.get()));
-            pango_layout_set_font_description(layout.get(), description.get());
-            pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);  // words too long for a line break anywhere
+            layout.reset(pango().pango_layout_new(TextSystem::current().backend().context.get()));
+            pango().pango_layout_set_font_description(layout.get(), described());
+            pango().pango_layout_set_wrap(layout.get(),
+                                          PANGO_WRAP_WORD_CHAR);  // words too long for a line break anywhere
         }
         PangoLayout* l = layout.get();
-        pango_layout_set_text(l, text.data(), static_cast<int>(text.size()));
-        pango_layout_set_width(l, wrapWidth > 0 ? static_cast<int>(std::lround(wrapWidth * PANGO_SCALE)) : -1);
-        pango_layout_set_alignment(l, alignment);
+        pango().pango_layout_set_text(l, text.data(), static_cast<int>(text.size()));
+        pango().pango_layout_set_width(l, wrapWidth > 0 ? static_cast<int>(std::lround(wrapWidth * PANGO_SCALE)) : -1);
+        pango().pango_layout_set_alignment(l, alignment);
         return l;
     }
 };
 
 Font::Font(Key, const std::string& name, double pointSize)
-    : name_(name), pointSize_(pointSize), face_(std::make_unique<FontFace>()) {
-    face_->description = describeFont(name, pointSize);
-}
+    : name_(name), pointSize_(pointSize), face_(std::make_unique<FontFace>(FontFace{name, pointSize, {}, {}})) {}
 
 Font::~Font() = default;
 
@@ -88,19 +94,20 @@ std::shared_ptr<Font> Font::boldSystemFont(double pointSize) { return fontWithNa
 namespace {
 
 std::string patternString(PangoFont* font, const char* object) {
-    if (!PANGO_IS_FC_FONT(font)) return {};
-    FcPattern* pattern = pango_fc_font_get_pattern(PANGO_FC_FONT(font));
+    const auto& p = pango();
+    if (!p.g_type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(font), p.pango_fc_font_get_type())) return {};
+    FcPattern* pattern = p.pango_fc_font_get_pattern(reinterpret_cast<PangoFcFont*>(font));
     FcChar8* value = nullptr;
     if (!pattern || FcPatternGetString(pattern, object, 0, &value) != FcResultMatch || !value) return {};
     return reinterpret_cast<const char*>(value);
 }
 
-std::string resolved(const FontFace& face, const char* object) {
+std::string resolved(FontFace& face, const char* object) {
     auto& text = TextSystem::current();
     std::lock_guard lock(text.mutex());
-    auto& pango = text.backend();
+    auto& backend = text.backend();
     GObjectHandle<PangoFont> font(
-        pango_font_map_load_font(pango.fontMap.get(), pango.context.get(), face.description.get()));
+        pango().pango_font_map_load_font(backend.fontMap.get(), backend.context.get(), face.described()));
     return font ? patternString(font.get(), object) : std::string{};
 }
 
@@ -118,7 +125,7 @@ Size Font::sizeOfText(const std::string& text, float wrapWidth) const {
 
 int Font::unknownGlyphs(const std::string& text) const {
     std::lock_guard lock(TextSystem::current().mutex());
-    return pango_layout_get_unknown_glyphs_count(face_->setText(text, 0, PANGO_ALIGN_LEFT));
+    return pango().pango_layout_get_unknown_glyphs_count(face_->setText(text, 0, PANGO_ALIGN_LEFT));
 }
 
 void Font::drawText(Context& context, const std::string& text, Rect rect, Color color, int alignment,
@@ -149,7 +156,7 @@ void Font::drawText(Context& context, const std::string& text, Rect rect, Color 
     cairo_save(cr);
     cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
     cairo_move_to(cr, x, y);
-    pango_cairo_show_layout(cr, layout);
+    pango().pango_cairo_show_layout(cr, layout);
     cairo_restore(cr);
 }
 

@@ -50,9 +50,9 @@ struct TextLayout::Impl {
         auto& system = TextSystem::current();
         std::lock_guard lock(system.mutex());
         description = describeFont(font->name(), font->pointSize());
-        layout.reset(pango_layout_new(system.backend().context.get()));
-        pango_layout_set_font_description(layout.get(), description.get());
-        pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
+        layout.reset(pango().pango_layout_new(system.backend().context.get()));
+        pango().pango_layout_set_font_description(layout.get(), description.get());
+        pango().pango_layout_set_wrap(layout.get(), PANGO_WRAP_WORD_CHAR);
     }
 
     // The end of a piece of about `bytes` from `start`: just after the last space or newline in its second half, so
@@ -68,9 +68,9 @@ struct TextLayout::Impl {
 
     // Lays [start, end) out at the wrap width.
     void layOutPiece(std::size_t start, std::size_t end) const {
-        pango_layout_set_width(layout.get(),
-                               wrapWidth > 0 ? static_cast<int>(std::lround(wrapWidth * PANGO_SCALE)) : -1);
-        pango_layout_set_text(layout.get(), text.data() + start, static_cast<int>(end - start));
+        pango().pango_layout_set_width(layout.get(),
+                                       wrapWidth > 0 ? static_cast<int>(std::lround(wrapWidth * PANGO_SCALE)) : -1);
+        pango().pango_layout_set_text(layout.get(), text.data() + start, static_cast<int>(end - start));
     }
 
     // Whether the line at `start` begins with a letter of a script of its own. Pango gives spaces, digits and
@@ -79,9 +79,10 @@ struct TextLayout::Impl {
     // layout not depend on the text before it.
     bool startsOnItsOwn(std::size_t start) const {
         if (start == 0 || start >= text.size()) return true;
-        const gunichar c = g_utf8_get_char_validated(text.data() + start, static_cast<gssize>(text.size() - start));
+        const gunichar c =
+            pango().g_utf8_get_char_validated(text.data() + start, static_cast<gssize>(text.size() - start));
         if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) return false;
-        const GUnicodeScript script = g_unichar_get_script(c);
+        const GUnicodeScript script = pango().g_unichar_get_script(c);
         return script != G_UNICODE_SCRIPT_COMMON && script != G_UNICODE_SCRIPT_INHERITED &&
                script != G_UNICODE_SCRIPT_UNKNOWN;
     }
@@ -116,16 +117,16 @@ struct TextLayout::Impl {
             const bool last = text.size() - start <= bytes;
             layOutPiece(start, last ? text.size() : pieceEnd(start, bytes));
             piece.clear();
-            PangoLayoutIter* iter = pango_layout_get_iter(l);
+            PangoLayoutIter* iter = pango().pango_layout_get_iter(l);
             do {
-                const PangoLayoutLine* line = pango_layout_iter_get_line_readonly(iter);
+                const PangoLayoutLine* line = pango().pango_layout_iter_get_line_readonly(iter);
                 PangoRectangle logical;
-                pango_layout_iter_get_line_extents(iter, nullptr, &logical);
+                pango().pango_layout_iter_get_line_extents(iter, nullptr, &logical);
                 piece.push_back({start + static_cast<std::size_t>(line->start_index),
                                  static_cast<std::size_t>(line->length), top + logical.y, logical.height,
-                                 pango_layout_iter_get_baseline(iter) - logical.y, logical.x});
-            } while (pango_layout_iter_next_line(iter));
-            pango_layout_iter_free(iter);
+                                 pango().pango_layout_iter_get_baseline(iter) - logical.y, logical.x});
+            } while (pango().pango_layout_iter_next_line(iter));
+            pango().pango_layout_iter_free(iter);
             // One line longer than the piece (or, with no width to wrap at, one whole paragraph): a longer piece.
             if (!last && (piece.size() < 2 || piece.back().start <= start)) {
                 bytes *= 2;
@@ -220,8 +221,8 @@ TextLayout::Caret TextLayout::caretAt(std::size_t index) const {
     m.layOutAgain(line, line);
     const std::size_t own = m.ownStartAtOrBefore(line)->start;
     PangoRectangle caret;
-    pango_layout_index_to_pos(m.layout.get(), static_cast<int>(std::min(index, line->start + line->length) - own),
-                              &caret);
+    pango().pango_layout_index_to_pos(m.layout.get(),
+                                      static_cast<int>(std::min(index, line->start + line->length) - own), &caret);
     return {points(caret.x), points(line->top), points(line->top + line->height)};
 }
 
@@ -238,14 +239,14 @@ void TextLayout::draw(Context& context, Point origin, Color color, Rect visible)
     if (first == last) return;
     // The lines in sight laid out again, which lays them out as before.
     std::size_t skip = m.layOutAgain(first, std::prev(last));
-    const GSList* shaped = pango_layout_get_lines_readonly(m.layout.get());
+    const GSList* shaped = pango().pango_layout_get_lines_readonly(m.layout.get());
     for (; skip > 0 && shaped; --skip) shaped = shaped->next;
     cairo_t* cr = context.cr_.get();
     auto line = first;
     for (; shaped && line != last; shaped = shaped->next, ++line) {
         auto* pangoLine = static_cast<PangoLayoutLine*>(shaped->data);
         PangoRectangle ink, logical;
-        pango_layout_line_get_extents(pangoLine, &ink, &logical);
+        pango().pango_layout_line_get_extents(pangoLine, &ink, &logical);
         if (ink.width <= 0 || ink.height <= 0) continue;
         const double x = origin.x + points(line->x), baseline = origin.y + points(line->top + line->baseline);
         context.willDraw();
@@ -258,7 +259,7 @@ void TextLayout::draw(Context& context, Point origin, Color color, Rect visible)
         cairo_save(cr);
         cairo_set_source_rgba(cr, color.red, color.green, color.blue, color.alpha);
         cairo_move_to(cr, x, baseline);
-        pango_cairo_show_layout_line(cr, pangoLine);
+        pango().pango_cairo_show_layout_line(cr, pangoLine);
         cairo_restore(cr);
     }
 }

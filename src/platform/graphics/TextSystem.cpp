@@ -59,8 +59,8 @@ std::unique_ptr<TextSystem::Backend> makeBackend() {
     const ConfigHandle config = applicationConfiguration();
     if (config) FcConfigSetCurrent(config.get());
 
-    backend->fontMap.reset(pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT));
-    backend->context.reset(pango_font_map_create_context(backend->fontMap.get()));
+    backend->fontMap.reset(pango().pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT));
+    backend->context.reset(pango().pango_font_map_create_context(backend->fontMap.get()));
 
     // Exact metrics: no hinting of outlines or metrics, no rounding of glyph positions to whole pixels.
     PangoContext* context = backend->context.get();
@@ -68,9 +68,9 @@ std::unique_ptr<TextSystem::Backend> makeBackend() {
     cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
     cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
-    pango_cairo_context_set_font_options(context, options);
+    pango().pango_cairo_context_set_font_options(context, options);
     cairo_font_options_destroy(options);
-    pango_context_set_round_glyph_positions(context, FALSE);
+    pango().pango_context_set_round_glyph_positions(context, FALSE);
     return backend;
 }
 
