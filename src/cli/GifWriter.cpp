@@ -10,6 +10,8 @@
 #include <emmintrin.h>
 #endif
 
+#include "cli/LzwEncoder.h"
+
 namespace cli {
 namespace {
 
@@ -20,7 +22,7 @@ constexpr int kCubeSize = kLevels * kLevels * kLevels;   // indices 0 to 215
 constexpr int kGreyLevels = 41;                          // k = 0 to 40; every 8th is a cube grey
 constexpr int kGreyEnd = kCubeSize + 35;                 // the 35 greys in between: indices 216 to 250
 constexpr int kGreyTint = 6;  // a colour whose channels lie this close together is taken as a grey
-constexpr int kMinCodeSize = 8;
+constexpr int kMinCodeSize = LzwEncoder::kMinCodeSize;
 constexpr int kMaxDelay = 65535;  // hundredths of a second in one frame
 
 // 4 x 4 ordered dither thresholds, centred on 0, in 32nds of a palette step: smooth gradients without
@@ -57,90 +59,6 @@ int cubeLevel(int value, int threshold) {
 int levelValue(int l, int levels) { return (l * 255 + (levels - 1) / 2) / (levels - 1); }
 
 }  // namespace
-
-// GIF's variable-length LZW: codes packed least significant bit first.
-class LzwEncoder {
-public:
-    std::vector<std::uint8_t> encode(const std::vector<std::uint8_t>& symbols) {
-        out_.clear();
-        bits_ = 0;
-        bitCount_ = 0;
-        const int clear = 1 << kMinCodeSize;
-        reset();
-        write(clear);
-        int current = -1;
-        for (std::uint8_t symbol : symbols) {
-            if (current < 0) {
-                current = symbol;
-                continue;
-            }
-            const auto key = static_cast<std::uint32_t>(current) << 8 | symbol;
-            const auto slot = slotOf(key);
-            if (slots_[slot].tag == tagged(key)) {
-                current = slots_[slot].code;
-                continue;
-            }
-            write(current);
-            ++maxCode_;
-            slots_[slot] = {tagged(key), static_cast<std::uint16_t>(maxCode_)};
-            if (maxCode_ >= (1 << codeSize_)) ++codeSize_;
-            if (maxCode_ == 4095) {
-                write(clear);
-                reset();
-            }
-            current = symbol;
-        }
-        if (current >= 0) write(current);
-        write(clear + 1);  // end of information
-        if (bitCount_ > 0) out_.push_back(static_cast<std::uint8_t>(bits_));
-        return out_;
-    }
-
-private:
-    void reset() {
-        codeSize_ = kMinCodeSize + 1;
-        maxCode_ = (1 << kMinCodeSize) + 1;
-        if (++generation_ == kGenerations) {  // generations wrapped: forget them for real
-            std::fill(slots_.begin(), slots_.end(), Slot{});
-            generation_ = 1;
-        }
-    }
-    std::uint32_t tagged(std::uint32_t key) const { return generation_ << kKeyBits | key; }
-    // Where `key` is in the table, or the free slot where it goes.
-    std::size_t slotOf(std::uint32_t key) const {
-        constexpr std::size_t kMask = (std::size_t{1} << kSlotBits) - 1;
-        std::size_t i = (key * 2654435761u) >> (32 - kSlotBits);
-        while (slots_[i].tag >> kKeyBits == generation_ && slots_[i].tag != tagged(key)) i = (i + 1) & kMask;
-        return i;
-    }
-    void write(int code) {
-        bits_ |= static_cast<std::uint32_t>(code) << bitCount_;
-        bitCount_ += codeSize_;
-        while (bitCount_ >= 8) {
-            out_.push_back(static_cast<std::uint8_t>(bits_));
-            bits_ >>= 8;
-            bitCount_ -= 8;
-        }
-    }
-
-    // The dictionary as (prefix code, symbol) -> code, in an open-addressed table a quarter full at most
-    // (small enough to stay in the cache); a slot counts only with the current generation, so a reset
-    // costs nothing.
-    static constexpr int kSlotBits = 14;
-    static constexpr int kKeyBits = 20;                      // a 12-bit prefix code and an 8-bit symbol
-    static constexpr std::uint32_t kGenerations = 1u << 12;  // what the bits above the key hold
-    // A slot's generation and key beside its code, so a look-up reads one place.
-    struct Slot {
-        std::uint32_t tag = 0;  // generation, key
-        std::uint16_t code = 0;
-    };
-    std::vector<Slot> slots_ = std::vector<Slot>(std::size_t{1} << kSlotBits);
-    std::uint32_t generation_ = 0;
-    int codeSize_ = 0, maxCode_ = 0;
-    std::uint32_t bits_ = 0;
-    int bitCount_ = 0;
-    std::vector<std::uint8_t> out_;
-};
 
 std::uint8_t GifWriter::paletteIndex(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     return ditheredIndex(r, g, b, 0);
@@ -372,7 +290,7 @@ void GifWriter::writeImage(int left, int top, int w, int h, const std::vector<st
     put(&flags, 1);
     put(&minCodeSize, 1);
     if (!encoder_) encoder_ = std::make_unique<LzwEncoder>();  // its dictionary serves every frame
-    const auto data = encoder_->encode(indices);
+    const auto& data = encoder_->encode(indices);
     for (std::size_t at = 0; at < data.size(); at += 255) {
         const auto n = static_cast<std::uint8_t>(std::min<std::size_t>(255, data.size() - at));
         put(&n, 1);
