@@ -142,6 +142,37 @@ const DitherTables& ditherTables() {
     return tables;
 }
 
+// The first place where two rows of `n` indices differ (n when none does), sixteen at a time where the machine
+// has SSE2.
+int firstDifference(const std::uint8_t* a, const std::uint8_t* b, int n) {
+    int x = 0;
+#if defined(__SSE2__)
+    for (; x + 16 <= n; x += 16) {
+        const auto same = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x)),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x)))));
+        if (same != 0xFFFFu) return x + __builtin_ctz(~same);
+    }
+#endif
+    while (x < n && a[x] == b[x]) ++x;
+    return x;
+}
+
+// The last place where they differ, for rows known to differ somewhere.
+int lastDifference(const std::uint8_t* a, const std::uint8_t* b, int n) {
+    int x = n;
+#if defined(__SSE2__)
+    for (; x >= 16; x -= 16) {
+        const auto same = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x - 16)),
+                                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x - 16)))));
+        if (same != 0xFFFFu) return x - 16 + 31 - __builtin_clz(~same & 0xFFFFu);
+    }
+#endif
+    while (a[x - 1] == b[x - 1]) --x;
+    return x - 1;
+}
+
 }  // namespace
 
 void GifWriter::addFrame(const std::uint32_t* pixels, int stride, int delay) {
@@ -185,6 +216,10 @@ void GifWriter::addFrame(const std::uint32_t* pixels, int stride, int delay) {
                 const __m128i keep = _mm_or_si128(_mm_cmpeq_epi32(p, was), _mm_andnot_si128(settled, close));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(last + x), p);
                 const int kept = _mm_movemask_ps(_mm_castsi128_ps(keep));
+                if (kept == 0xF) {  // the common case on a screen that mostly holds still
+                    std::memcpy(out + x, before + x, 4);
+                    continue;
+                }
                 for (int k = 0; k < 4; ++k) {
                     if (kept >> k & 1)
                         out[x + k] = before[x + k];
@@ -236,10 +271,9 @@ void GifWriter::writeFrame(const std::vector<std::uint8_t>& frame, const std::ve
         for (int y = 0; y < height_; ++y) {
             const auto* now = frame.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
             const auto* before = previous->data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
-            const auto first = std::mismatch(now, now + width_, before).first - now;
+            const int first = firstDifference(now, before, width_);
             if (first == width_) continue;
-            int last = width_;
-            while (now[last - 1] == before[last - 1]) --last;
+            const int last = lastDifference(now, before, width_) + 1;
             left = std::min(left, static_cast<int>(first)), right = std::max(right, last);
             top = std::min(top, y), bottom = y + 1;
         }
