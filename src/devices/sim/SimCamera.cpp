@@ -11,6 +11,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// The doubling in AVX2 where the processor has it, chosen when running: the build itself assumes no more than SSE2.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TRELVO_CAMERA_AVX2 1
+#include <immintrin.h>
+#endif
 
 namespace sim {
 namespace {
@@ -254,16 +259,16 @@ void drawScene(std::int64_t index, std::vector<std::uint32_t>& out) {
 }
 
 // Doubles a picture with the bilinear weights of a 2x enlargement (3/4 of the nearer pixel, 1/4 of the other),
-// channel by channel on 8-bit values: sixteen channels (four pixels) at a time in 16-bit lanes where the machine
-// has SSE2, else four (two pixels) in the spare bits of one 64-bit word.
+// channel by channel on 8-bit values: sixteen channels (four pixels) at a time where the machine has SSE2, else
+// four (two pixels) in the spare bits of one 64-bit word.
 #if defined(__SSE2__)
+// (3 near + far + 2) / 4 in whole numbers, from two rounded-up averages: avg(near, avg(near, far)) is that,
+// or one more where near + far and near + avg(near, far) are both odd.
 __m128i blend4(__m128i near, __m128i far) {
-    const __m128i zero = _mm_setzero_si128(), two = _mm_set1_epi16(2);
-    auto half = [&](__m128i n, __m128i f) {
-        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_add_epi16(n, _mm_add_epi16(n, n)), f), two), 2);
-    };
-    return _mm_packus_epi16(half(_mm_unpacklo_epi8(near, zero), _mm_unpacklo_epi8(far, zero)),
-                            half(_mm_unpackhi_epi8(near, zero), _mm_unpackhi_epi8(far, zero)));
+    const __m128i half = _mm_avg_epu8(near, far), up = _mm_avg_epu8(near, half);
+    const __m128i odd =
+        _mm_and_si128(_mm_and_si128(_mm_xor_si128(near, far), _mm_xor_si128(near, half)), _mm_set1_epi8(1));
+    return _mm_sub_epi8(up, odd);
 }
 __m128i load4(const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 void store4(std::uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
@@ -282,16 +287,58 @@ std::uint64_t pair(std::uint32_t first, std::uint32_t second) {
 }
 #endif
 
+#if defined(TRELVO_CAMERA_AVX2)
+// blend4 on eight pixels.
+__attribute__((target("avx2"))) inline __m256i blend8(__m256i near, __m256i far) {
+    const __m256i half = _mm256_avg_epu8(near, far), up = _mm256_avg_epu8(near, half);
+    const __m256i odd = _mm256_and_si256(_mm256_and_si256(_mm256_xor_si256(near, far), _mm256_xor_si256(near, half)),
+                                         _mm256_set1_epi8(1));
+    return _mm256_sub_epi8(up, odd);
+}
+
+__attribute__((target("avx2"))) inline __m256i load8(const std::uint32_t* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+__attribute__((target("avx2"))) inline void store8(std::uint32_t* p, __m256i v) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v);
+}
+
+// One output row of doubleSize from its nearer and farther scene row, eight pixels at a time; `column` as there.
+__attribute__((target("avx2"))) void doubleRowAvx2(const std::uint32_t* nearRow, const std::uint32_t* farRow,
+                                                   std::uint32_t* column, std::uint32_t* out) {
+    static_assert(kSceneWidth % 8 == 0, "the doubling takes the scene's columns eight at a time");
+    for (int sx = 0; sx < kSceneWidth; sx += 8) store8(column + sx, blend8(load8(nearRow + sx), load8(farRow + sx)));
+    column[-1] = column[0], column[kSceneWidth] = column[kSceneWidth - 1];
+    for (int sx = 0; sx < kSceneWidth; sx += 8) {
+        const __m256i centre = load8(column + sx);
+        const __m256i left = blend8(centre, load8(column + sx - 1)), right = blend8(centre, load8(column + sx + 1));
+        // Interleaved within each half of the register, then the halves put in order.
+        const __m256i low = _mm256_unpacklo_epi32(left, right), high = _mm256_unpackhi_epi32(left, right);
+        store8(out + 2 * sx, _mm256_permute2x128_si256(low, high, 0x20));
+        store8(out + 2 * sx + 8, _mm256_permute2x128_si256(low, high, 0x31));
+    }
+}
+#endif
+
 void doubleSize(const std::vector<std::uint32_t>& from, std::uint32_t* to) {
     // One output row at scene width, with its first and last pixel repeated beyond its ends.
     std::array<std::uint32_t, kSceneWidth + 2> padded{};
     std::uint32_t* column = padded.data() + 1;
+#if defined(TRELVO_CAMERA_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+#endif
     for (int y = 0; y < kHeight; ++y) {
         // Output row y lies between scene rows y / 2 and its neighbour above (even y) or below (odd y).
         const int near = y / 2, far = std::clamp(y % 2 ? near + 1 : near - 1, 0, kSceneHeight - 1);
         const std::uint32_t* nearRow = from.data() + static_cast<std::ptrdiff_t>(near) * kSceneWidth;
         const std::uint32_t* farRow = from.data() + static_cast<std::ptrdiff_t>(far) * kSceneWidth;
         std::uint32_t* out = to + static_cast<std::ptrdiff_t>(y) * kWidth;
+#if defined(TRELVO_CAMERA_AVX2)
+        if (avx2) {
+            doubleRowAvx2(nearRow, farRow, column, out);
+            continue;
+        }
+#endif
 #if defined(__SSE2__)
         for (int sx = 0; sx < kSceneWidth; sx += 4)
             store4(column + sx, blend4(load4(nearRow + sx), load4(farRow + sx)));
