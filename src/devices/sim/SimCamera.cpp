@@ -155,7 +155,7 @@ private:
 };
 
 // The ground at X metres to the side, where it needs more than the row's plain colours.
-Rgb groundDetail(const GroundRow& row, float X, SlabTints& tints) {
+[[maybe_unused]] Rgb groundDetail(const GroundRow& row, float X, SlabTints& tints) {
     const float soft = row.soft, perSoft = row.perSoft;
     // Paving slabs, each a touch lighter or darker, with dark joints across and along.
     const auto slabColumn = static_cast<std::int64_t>(std::floor(X / kSlab));
@@ -207,6 +207,72 @@ void shadeRow(const RowColours& colours, const std::array<float, kSceneWidth>& c
 #endif
 }
 
+#if defined(__SSE2__)
+// The scene's arithmetic on four columns at once: the same operations in the same order as the functions above,
+// so the same floats (a zero may come out with the other sign where those give one, and every use of it gives
+// the same colour either way).
+struct Rgb4 {
+    __m128 r, g, b;
+};
+
+Rgb4 splat(Rgb c) { return {_mm_set1_ps(c.r), _mm_set1_ps(c.g), _mm_set1_ps(c.b)}; }
+__m128 mix1(__m128 a, __m128 b, __m128 t) { return _mm_add_ps(a, _mm_mul_ps(_mm_sub_ps(b, a), t)); }
+Rgb4 mix4(const Rgb4& a, const Rgb4& b, __m128 t) { return {mix1(a.r, b.r, t), mix1(a.g, b.g, t), mix1(a.b, b.b, t)}; }
+// Per lane: where `mask` is set, `b`, else `a`.
+__m128 choose1(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, b), _mm_andnot_ps(mask, a)); }
+Rgb4 choose4(__m128 mask, const Rgb4& a, const Rgb4& b) {
+    return {choose1(mask, a.r, b.r), choose1(mask, a.g, b.g), choose1(mask, a.b, b.b)};
+}
+__m128 clamp01(__m128 v) { return _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _mm_set1_ps(1)); }
+__m128 above4(__m128 edge, __m128 x, __m128 perSoft) {
+    return clamp01(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(x, edge), perSoft), _mm_set1_ps(0.5f)));
+}
+__m128 lineInk4(__m128 d, __m128 halfWidth, __m128 soft, __m128 perSoft) {
+    const __m128 halfSoft = _mm_div_ps(soft, _mm_set1_ps(2));
+    const __m128 overlap = _mm_sub_ps(_mm_min_ps(_mm_add_ps(d, halfSoft), halfWidth),
+                                      _mm_max_ps(_mm_sub_ps(d, halfSoft), _mm_sub_ps(_mm_setzero_ps(), halfWidth)));
+    return clamp01(_mm_mul_ps(overlap, perSoft));
+}
+// The floor of values well within the range of a 32-bit integer.
+__m128 floor4(__m128 x) {
+    const __m128 whole = _mm_cvtepi32_ps(_mm_cvttps_epi32(x));
+    return _mm_sub_ps(whole, _mm_and_ps(_mm_cmpgt_ps(whole, x), _mm_set1_ps(1)));
+}
+__m128 abs4(__m128 x) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), x); }
+
+// groundDetail at four places X.
+Rgb4 groundDetail4(const GroundRow& row, __m128 X, SlabTints& tints) {
+    const __m128 soft = _mm_set1_ps(row.soft), perSoft = _mm_set1_ps(row.perSoft), slab = _mm_set1_ps(kSlab);
+    const __m128 slabs = floor4(_mm_div_ps(X, slab));
+    alignas(16) std::int32_t columns[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(columns), _mm_cvttps_epi32(slabs));
+    alignas(16) float tint[4];
+    for (int k = 0; k < 4; ++k) tint[k] = 0.96f + tints.at(columns[k], row.slabRow);
+    const __m128 lift = _mm_load_ps(tint);
+    Rgb4 c{_mm_mul_ps(_mm_set1_ps(kPaving.r), lift), _mm_mul_ps(_mm_set1_ps(kPaving.g), lift),
+           _mm_mul_ps(_mm_set1_ps(kPaving.b), lift)};
+    const __m128 r = _mm_sub_ps(X, _mm_mul_ps(slab, slabs));
+    const __m128 toJoint = _mm_min_ps(r, _mm_sub_ps(slab, r));
+    const __m128 joint =
+        _mm_max_ps(lineInk4(toJoint, _mm_set1_ps(kJointHalf), soft, perSoft), _mm_set1_ps(row.acrossJoint));
+    c = mix4(c, splat(kJoint), joint);
+    c = mix4(splat(kVerge), c, above4(_mm_set1_ps(kPavementLeft), X, perSoft));
+    c = mix4(c, splat(kKerb), above4(_mm_set1_ps(kKerbLeft), X, perSoft));
+    const __m128 onRoad = above4(_mm_set1_ps(kRoadLeft), X, perSoft);
+    const __m128 line = _mm_mul_ps(_mm_set1_ps(row.dash), lineInk4(abs4(_mm_sub_ps(X, _mm_set1_ps(kLaneLine))),
+                                                                   _mm_set1_ps(kLineHalf), soft, perSoft));
+    const Rgb4 road = mix4(splat(kRoad), splat(kLine), line);
+    c = choose4(_mm_cmpgt_ps(onRoad, _mm_setzero_ps()), c, mix4(c, road, onRoad));
+    return mix4(c, splat(kHaze), _mm_set1_ps(row.haze));
+}
+
+void store4(RowColours& colours, int sx, const Rgb4& c) {
+    _mm_storeu_ps(colours.r.data() + sx, c.r);
+    _mm_storeu_ps(colours.g.data() + sx, c.g);
+    _mm_storeu_ps(colours.b.data() + sx, c.b);
+}
+#endif
+
 // The scene at half size: pixel (sx, sy) is centred on (2 sx + 1, 2 sy + 1) of the full picture.
 void drawScene(std::int64_t index, std::vector<std::uint32_t>& out) {
     out.resize(static_cast<std::size_t>(kSceneWidth) * kSceneHeight);
@@ -215,8 +281,9 @@ void drawScene(std::int64_t index, std::vector<std::uint32_t>& out) {
     const float horizon =
         kHorizon + 2.0f * std::sin(2 * std::numbers::pi_v<float> * static_cast<float>(index % kBobFrames) / kBobFrames);
     const auto& rooftops = skyline();
-    std::array<float, kSceneWidth> columnShade{}, columnX{};
+    std::array<float, kSceneWidth> columnShade{}, columnX{}, eaves{};
     for (int sx = 0; sx < kSceneWidth; ++sx) {
+        eaves[sx] = -rooftops[sx];  // the rooftop's edge, in rows from the horizon
         columnX[sx] = static_cast<float>(2 * sx + 1) - kCentreX;
         const float u = columnX[sx] / kCentreX;
         columnShade[sx] = 1 - 0.16f * u * u;  // a soft vignette
@@ -234,14 +301,41 @@ void drawScene(std::int64_t index, std::vector<std::uint32_t>& out) {
             // Sky, hazier towards the horizon, with the far buildings standing on it.
             const Rgb sky = mix(kSkyTop, kHaze, std::clamp(y / horizon, 0.0f, 1.0f));
             const Rgb buildings = mix(kBuildings, kHaze, 0.3f);
+#if defined(__SSE2__)
+            const Rgb4 sky4 = splat(sky), buildings4 = splat(buildings);
+            const __m128 dy4 = _mm_set1_ps(dy), per4 = _mm_set1_ps(perBlur);
+            for (int sx = 0; sx < kSceneWidth; sx += 4)
+                store4(colours, sx, mix4(sky4, buildings4, above4(_mm_loadu_ps(eaves.data() + sx), dy4, per4)));
+#else
             for (int sx = 0; sx < kSceneWidth; ++sx) {
-                colours.set(sx, mix(sky, buildings, above(-rooftops[sx], dy, perBlur)));
+                colours.set(sx, mix(sky, buildings, above(eaves[sx], dy, perBlur)));
             }
+#endif
             shadeRow(colours, columnShade, rowShade, row);
             continue;
         }
         const GroundRow ground = groundRow(dy, walked);
         SlabTints tints;
+#if defined(__SSE2__)
+        {
+            const __m128 metres = _mm_set1_ps(ground.metresPerPixel);
+            const __m128 vergeEnd = _mm_set1_ps(kPavementLeft - ground.soft),
+                         roadStart = _mm_set1_ps(kRoadLeft + ground.soft);
+            const __m128 lineReach = _mm_set1_ps(kLineHalf + ground.soft), lane = _mm_set1_ps(kLaneLine);
+            const Rgb4 verge = splat(ground.verge), road = splat(ground.road);
+            for (int sx = 0; sx < kSceneWidth; sx += 4) {
+                const __m128 X = _mm_mul_ps(_mm_loadu_ps(columnX.data() + sx), metres);
+                const __m128 onVerge = _mm_cmplt_ps(X, vergeEnd);
+                const __m128 onRoad = _mm_andnot_ps(
+                    onVerge,
+                    _mm_and_ps(_mm_cmpgt_ps(X, roadStart), _mm_cmpgt_ps(abs4(_mm_sub_ps(X, lane)), lineReach)));
+                const __m128 plain = _mm_or_ps(onVerge, onRoad);
+                Rgb4 c = choose4(onVerge, road, verge);
+                if (_mm_movemask_ps(plain) != 0xF) c = choose4(plain, groundDetail4(ground, X, tints), c);
+                store4(colours, sx, c);
+            }
+        }
+#else
         for (int sx = 0; sx < kSceneWidth; ++sx) {
             const float X = columnX[sx] * ground.metresPerPixel;
             Rgb c;
@@ -254,6 +348,7 @@ void drawScene(std::int64_t index, std::vector<std::uint32_t>& out) {
             }
             colours.set(sx, c);
         }
+#endif
         shadeRow(colours, columnShade, rowShade, row);
     }
 }
