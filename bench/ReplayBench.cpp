@@ -1,6 +1,7 @@
 // Replaying a walk on a 320 x 480 phone: every display tick draws its guide.
 // - the 60 s walk in process and as its own process (`trelvo simulate`), as a multiple of real time, with
-//   the process's peak memory (targets: 3000 x in process, 1500 x as a process, under 32 MiB);
+//   the process's peak memory (targets: 3000 x in process, 1500 x as a process, under 32 MiB), the process
+//   beside another build (TRELVO_REFERENCE_BINARY) when one is named;
 // - the cost of one display tick in a 3600 s walk beside a 60 s one (target: at most 1.1 x);
 // - `--animation` beside the same replay without it, in process and as a process (target: at most 3 x);
 // - the peak memory of a 24 h walk beside a 1 h one (target: within 2 MiB);
@@ -210,21 +211,64 @@ std::optional<ProcessRun> runProcess(std::vector<std::string> args, const std::s
     return ProcessRun{kib, static_cast<double>(ns) * 1e-9};
 }
 
+// Another build's `trelvo` that TRELVO_REFERENCE_BINARY names (empty when none), run beside this one's in the same
+// iterations so that both see the same load.
+class Reference {
+public:
+    Reference() {
+        const char* binary = std::getenv("TRELVO_REFERENCE_BINARY");
+        if (binary) binary_ = binary;
+    }
+    bool named() const { return !binary_.empty(); }
+
+    struct Runs {
+        std::optional<ProcessRun> own, reference;
+        bool complete(bool compared) const { return own && (!compared || reference); }
+    };
+    // This build's run of `args` and, when a reference is named, the reference's, the two taking turns to go first
+    // from one call to the next (`turn` counts the calls).
+    Runs run(const std::vector<std::string>& args, int& turn) const {
+        Runs runs;
+        const bool referenceFirst = named() && turn++ % 2 == 1;
+        if (referenceFirst) runs.reference = runProcess(args, binary_);
+        runs.own = runProcess(args);
+        if (named() && !referenceFirst) runs.reference = runProcess(args, binary_);
+        return runs;
+    }
+
+    // The reference's mean time and this build's time as a multiple of it, beside the benchmark's own figures.
+    void report(benchmark::State& state, double ownSeconds, double referenceSeconds) const {
+        if (!named() || referenceSeconds <= 0) return;
+        state.counters["ms_reference"] = referenceSeconds / static_cast<double>(state.iterations()) * 1e3;
+        state.counters["x_reference"] = ownSeconds / referenceSeconds;
+    }
+
+private:
+    std::string binary_;
+};
+
+// With TRELVO_REFERENCE_BINARY, the reference replays the same walk in each iteration too and is reported beside.
 void BM_ReplayWalk60sProcess(benchmark::State& state) {
     const ScenarioFile file("replay", walk(60));
+    const Reference reference;
+    int turn = 0;
     long peakKiB = 0;
+    double own = 0, theirs = 0;
     for (auto _ : state) {
-        const auto run = runProcess({"simulate", file.path()});
-        if (!run) {
+        const auto runs = reference.run({"simulate", file.path()}, turn);
+        if (!runs.complete(reference.named())) {
             state.SkipWithError("the replay did not finish");
             break;
         }
-        state.SetIterationTime(run->seconds);
-        peakKiB = std::max(peakKiB, run->peakKiB);
+        state.SetIterationTime(runs.own->seconds);
+        own += runs.own->seconds;
+        if (runs.reference) theirs += runs.reference->seconds;
+        peakKiB = std::max(peakKiB, runs.own->peakKiB);
     }
     state.counters["x_realtime"] =
         benchmark::Counter(60 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["peak_rss_MiB"] = static_cast<double>(peakKiB) / 1024.0;
+    reference.report(state, own, theirs);
 }
 BENCHMARK(BM_ReplayWalk60sProcess)->Unit(benchmark::kMillisecond)->UseManualTime();
 
@@ -275,35 +319,26 @@ void BM_StartUp1sProcess(benchmark::State& state) {
   "accelerometer": [{"from": 0, "to": 1, "sway": {"amplitude": 0.06, "period": 1.1, "noise": 0.03, "seed": 1}}],
   "location": [{"from": 0, "to": 1, "walk": {"start": [47.3769, 8.5417], "bearing": 30, "speed": 1.2}}]
 })");
-    const char* reference = std::getenv("TRELVO_REFERENCE_BINARY");
-    const bool compared = reference && *reference;
+    const Reference reference;
     double loading = 0, own = 0, theirs = 0;
     long peakKiB = 0;
     for (auto _ : state) {
         const auto load = runProcess({"--version"});
-        std::optional<ProcessRun> run, other;
         static int turn = 0;  // across repetitions: each runs one iteration
-        const bool referenceFirst = compared && turn++ % 2 == 1;
-        if (referenceFirst) other = runProcess({"simulate", second.path()}, reference);
-        run = runProcess({"simulate", second.path()});
-        if (compared && !referenceFirst) other = runProcess({"simulate", second.path()}, reference);
-        if (!load || !run || (compared && !other)) {
+        const auto runs = reference.run({"simulate", second.path()}, turn);
+        if (!load || !runs.complete(reference.named())) {
             state.SkipWithError("the program did not run to its end");
             break;
         }
-        state.SetIterationTime(run->seconds);
+        state.SetIterationTime(runs.own->seconds);
         loading += load->seconds;
-        own += run->seconds;
-        if (other) theirs += other->seconds;
-        peakKiB = std::max(peakKiB, run->peakKiB);
+        own += runs.own->seconds;
+        if (runs.reference) theirs += runs.reference->seconds;
+        peakKiB = std::max(peakKiB, runs.own->peakKiB);
     }
-    const auto n = static_cast<double>(state.iterations());
-    state.counters["ms_program_load"] = loading / n * 1e3;
+    state.counters["ms_program_load"] = loading / static_cast<double>(state.iterations()) * 1e3;
     state.counters["peak_rss_MiB"] = static_cast<double>(peakKiB) / 1024.0;
-    if (compared && theirs > 0) {
-        state.counters["ms_reference"] = theirs / n * 1e3;
-        state.counters["x_reference"] = own / theirs;
-    }
+    reference.report(state, own, theirs);
 }
 BENCHMARK(BM_StartUp1sProcess)
     ->Unit(benchmark::kMillisecond)
