@@ -179,10 +179,41 @@ struct RowColours {
     void set(int sx, Rgb c) { r[sx] = c.r, g[sx] = c.g, b[sx] = c.b; }
 };
 
+#if defined(TRELVO_CAMERA_AVX2)
+// shadeRow eight at a time.
+__attribute__((target("avx2"))) void shadeRowAvx2(const RowColours& colours,
+                                                  const std::array<float, kSceneWidth>& columnShade, float rowShade,
+                                                  std::uint32_t* row) {
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1), full = _mm256_set1_ps(255),
+                 half = _mm256_set1_ps(0.5f), along = _mm256_set1_ps(rowShade);
+    static_assert(kSceneWidth % 8 == 0, "the row is shaded eight columns at a time");
+    for (int sx = 0; sx < kSceneWidth; sx += 8) {
+        const __m256 shade = _mm256_mul_ps(_mm256_loadu_ps(columnShade.data() + sx), along);
+        __m256i channels[3];
+        const float* values[3] = {colours.r.data() + sx, colours.g.data() + sx, colours.b.data() + sx};
+        for (int c = 0; c < 3; ++c) {
+            const __m256 x = _mm256_mul_ps(
+                _mm256_min_ps(_mm256_max_ps(_mm256_mul_ps(_mm256_loadu_ps(values[c]), shade), zero), one), full);
+            const __m256i whole = _mm256_cvttps_epi32(x);  // x >= 0: the floor
+            const __m256 rest = _mm256_sub_ps(x, _mm256_cvtepi32_ps(whole));
+            channels[c] = _mm256_sub_epi32(whole, _mm256_castps_si256(_mm256_cmp_ps(rest, half, _CMP_GE_OQ)));
+        }
+        const __m256i pixels = _mm256_or_si256(_mm256_or_si256(opaque, _mm256_slli_epi32(channels[0], 16)),
+                                               _mm256_or_si256(_mm256_slli_epi32(channels[1], 8), channels[2]));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + sx), pixels);
+    }
+}
+#endif
+
 // The row's colours shaded by `shade` (the vignette) as opaque pixels, as opaquePixel(scaled(colour, shade)) makes
-// them: four at a time where the machine has SSE2, with the same arithmetic.
+// them: four at a time where the machine has SSE2 (eight with AVX2), with the same arithmetic.
 void shadeRow(const RowColours& colours, const std::array<float, kSceneWidth>& columnShade, float rowShade,
               std::uint32_t* row) {
+#if defined(TRELVO_CAMERA_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) return shadeRowAvx2(colours, columnShade, rowShade, row);
+#endif
 #if defined(__SSE2__)
     const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xff000000u));
     const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1), full = _mm_set1_ps(255), half = _mm_set1_ps(0.5f);
@@ -227,8 +258,8 @@ __m128 clamp01(__m128 v) { return _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), _m
 __m128 above4(__m128 edge, __m128 x, __m128 perSoft) {
     return clamp01(_mm_add_ps(_mm_mul_ps(_mm_sub_ps(x, edge), perSoft), _mm_set1_ps(0.5f)));
 }
-__m128 lineInk4(__m128 d, __m128 halfWidth, __m128 soft, __m128 perSoft) {
-    const __m128 halfSoft = _mm_div_ps(soft, _mm_set1_ps(2));
+// `halfSoft`: soft / 2.
+__m128 lineInk4(__m128 d, __m128 halfWidth, __m128 halfSoft, __m128 perSoft) {
     const __m128 overlap = _mm_sub_ps(_mm_min_ps(_mm_add_ps(d, halfSoft), halfWidth),
                                       _mm_max_ps(_mm_sub_ps(d, halfSoft), _mm_sub_ps(_mm_setzero_ps(), halfWidth)));
     return clamp01(_mm_mul_ps(overlap, perSoft));
@@ -242,7 +273,7 @@ __m128 abs4(__m128 x) { return _mm_andnot_ps(_mm_set1_ps(-0.0f), x); }
 
 // groundDetail at four places X.
 Rgb4 groundDetail4(const GroundRow& row, __m128 X, SlabTints& tints) {
-    const __m128 soft = _mm_set1_ps(row.soft), perSoft = _mm_set1_ps(row.perSoft), slab = _mm_set1_ps(kSlab);
+    const __m128 halfSoft = _mm_set1_ps(row.soft / 2), perSoft = _mm_set1_ps(row.perSoft), slab = _mm_set1_ps(kSlab);
     const __m128 slabs = floor4(_mm_div_ps(X, slab));
     alignas(16) std::int32_t columns[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(columns), _mm_cvttps_epi32(slabs));
@@ -254,13 +285,13 @@ Rgb4 groundDetail4(const GroundRow& row, __m128 X, SlabTints& tints) {
     const __m128 r = _mm_sub_ps(X, _mm_mul_ps(slab, slabs));
     const __m128 toJoint = _mm_min_ps(r, _mm_sub_ps(slab, r));
     const __m128 joint =
-        _mm_max_ps(lineInk4(toJoint, _mm_set1_ps(kJointHalf), soft, perSoft), _mm_set1_ps(row.acrossJoint));
+        _mm_max_ps(lineInk4(toJoint, _mm_set1_ps(kJointHalf), halfSoft, perSoft), _mm_set1_ps(row.acrossJoint));
     c = mix4(c, splat(kJoint), joint);
     c = mix4(splat(kVerge), c, above4(_mm_set1_ps(kPavementLeft), X, perSoft));
     c = mix4(c, splat(kKerb), above4(_mm_set1_ps(kKerbLeft), X, perSoft));
     const __m128 onRoad = above4(_mm_set1_ps(kRoadLeft), X, perSoft);
     const __m128 line = _mm_mul_ps(_mm_set1_ps(row.dash), lineInk4(abs4(_mm_sub_ps(X, _mm_set1_ps(kLaneLine))),
-                                                                   _mm_set1_ps(kLineHalf), soft, perSoft));
+                                                                   _mm_set1_ps(kLineHalf), halfSoft, perSoft));
     const Rgb4 road = mix4(splat(kRoad), splat(kLine), line);
     c = choose4(_mm_cmpgt_ps(onRoad, _mm_setzero_ps()), c, mix4(c, road, onRoad));
     return mix4(c, splat(kHaze), _mm_set1_ps(row.haze));
