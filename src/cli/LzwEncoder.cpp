@@ -54,14 +54,15 @@ const std::vector<std::uint8_t>& LzwEncoder::encode(const std::vector<std::uint8
             const std::uint8_t symbol = s[i++];
             const auto key = static_cast<std::uint32_t>(current) << 8 | symbol;
             const auto slot = slotOf(key);
-            if (slots_[slot].tag == tagged(key)) {
-                current = slots_[slot].code;
+            if (slots_[slot] != kFree) {
+                current = static_cast<int>(slots_[slot] & ((1u << kCodeBits) - 1));
                 runLength = 0;  // the run's own continuation was taken above: this string has another symbol in it
                 continue;
             }
             write(current);
             ++maxCode_;
-            slots_[slot] = {tagged(key), static_cast<std::uint16_t>(maxCode_)};
+            slots_[slot] = key << kCodeBits | static_cast<std::uint32_t>(maxCode_);
+            taken_.push_back(static_cast<std::uint16_t>(slot));
             if (runLength > 0 && symbol == runSymbol) {  // the run one longer than any the dictionary had
                 if (runs_[symbol].empty()) runSymbols_.push_back(symbol);
                 runs_[symbol].push_back(static_cast<std::uint16_t>(maxCode_));
@@ -85,10 +86,9 @@ const std::vector<std::uint8_t>& LzwEncoder::encode(const std::vector<std::uint8
 void LzwEncoder::reset() {
     codeSize_ = kMinCodeSize + 1;
     maxCode_ = (1 << kMinCodeSize) + 1;
-    if (++generation_ == kGenerations) {  // generations wrapped: forget them for real
-        std::fill(slots_.begin(), slots_.end(), Slot{});
-        generation_ = 1;
-    }
+    for (const auto slot : taken_) slots_[slot] = kFree;
+    taken_.clear();
+    taken_.reserve(std::size_t{1} << kCodeBits);
     for (const auto symbol : runSymbols_) runs_[symbol].clear();
     runSymbols_.clear();
 }
@@ -97,7 +97,7 @@ void LzwEncoder::reset() {
 std::size_t LzwEncoder::slotOf(std::uint32_t key) const {
     constexpr std::size_t kMask = (std::size_t{1} << kSlotBits) - 1;
     std::size_t i = (key * 2654435761u) >> (32 - kSlotBits);
-    while (slots_[i].tag >> kKeyBits == generation_ && slots_[i].tag != tagged(key)) i = (i + 1) & kMask;
+    while (slots_[i] != kFree && slots_[i] >> kCodeBits != key) i = (i + 1) & kMask;
     return i;
 }
 

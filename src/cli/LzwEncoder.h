@@ -22,23 +22,18 @@ public:
 
 private:
     void reset();
-    std::uint32_t tagged(std::uint32_t key) const { return generation_ << kKeyBits | key; }
     std::size_t slotOf(std::uint32_t key) const;
     void write(int code);
 
-    // The dictionary as (prefix code, symbol) -> code, in an open-addressed table a quarter full at most
-    // (small enough to stay in the cache); a slot counts only with the current generation, so a reset
-    // costs nothing.
-    static constexpr int kSlotBits = 14;
-    static constexpr int kKeyBits = 20;                      // a 12-bit prefix code and an 8-bit symbol
-    static constexpr std::uint32_t kGenerations = 1u << 12;  // what the bits above the key hold
-    // A slot's generation and key beside its code, so a look-up reads one place.
-    struct Slot {
-        std::uint32_t tag = 0;  // generation, key
-        std::uint16_t code = 0;
-    };
-    std::vector<Slot> slots_ = std::vector<Slot>(std::size_t{1} << kSlotBits);
-    std::uint32_t generation_ = 0;
+    // The dictionary as (prefix code, symbol) -> code, in an open-addressed table half full at most, each slot the
+    // key and its code in one word: small enough to stay in the nearest cache between frames. A reset empties
+    // only the slots taken.
+    static constexpr int kSlotBits = 13;
+    static constexpr int kCodeBits = 12;
+    // A key of prefix 4095 is never looked up (the table resets as that code is made): all ones marks a free slot.
+    static constexpr std::uint32_t kFree = ~std::uint32_t{0};
+    std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(std::size_t{1} << kSlotBits, kFree);
+    std::vector<std::uint16_t> taken_;
     // For each symbol, the codes of its runs of 2, 3, ... symbols in the dictionary (a run of one is the symbol's
     // own code), and the symbols that have any since the last reset.
     std::array<std::vector<std::uint16_t>, 256> runs_;
