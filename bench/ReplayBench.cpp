@@ -160,6 +160,10 @@ void BM_ReplayAnimationCost(benchmark::State& state) {
     const auto gif = animationFile();
     cli::RunOptions animated;
     animated.animation = gif;
+    // One untimed pair first: what the process does once (fonts and text loaded, tables made) belongs to neither
+    // side, and would otherwise fall on the first plain replay alone.
+    replaySeconds(scenario);
+    replaySeconds(scenario, animated);
     double plain = 0, withAnimation = 0;
     for (auto _ : state) {
         const double p = replaySeconds(scenario), a = replaySeconds(scenario, animated);
