@@ -188,22 +188,18 @@ void GifWriter::addFrame(const std::uint32_t* pixels, int stride, int delay) {
             anyPending_ ? pending_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) : nullptr;
         auto* last = last_.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width_);
         // The pixel drawn for its own colour, dithered.
-        // The index of a pixel of colour p at column x, dithered: both candidates looked up and one chosen,
-        // with no branch for a picture whose greys and colours are mixed (the camera's).
-        auto indexOf = [&](int x, std::uint32_t p) {
+        auto draw = [&](int x, std::uint32_t p) {
+            reference[x] = p;
             const int place = (y & 3) * 4 + (x & 3);
             const int r = static_cast<int>(p >> 16), g = static_cast<int>(p >> 8 & 0xFF),
                       b = static_cast<int>(p & 0xFF);
             const int lo = std::min({r, g, b}), hi = std::max({r, g, b});
-            const std::uint8_t grey = tables.grey[place][(r + g + b) / 3];
-            const auto* level = tables.level[place];
-            const auto colour = static_cast<std::uint8_t>(cubeIndex(level[r], level[g], level[b]));
-            return hi - lo <= kGreyTint ? grey : colour;
-        };
-        // The pixel drawn for its own colour.
-        auto draw = [&](int x, std::uint32_t p) {
-            reference[x] = p;
-            out[x] = indexOf(x, p);
+            if (hi - lo <= kGreyTint) {
+                out[x] = tables.grey[place][(r + g + b) / 3];
+            } else {
+                const auto* level = tables.level[place];
+                out[x] = static_cast<std::uint8_t>(cubeIndex(level[r], level[g], level[b]));
+            }
         };
         int x = 0;
 #if defined(__SSE2__)
@@ -224,13 +220,11 @@ void GifWriter::addFrame(const std::uint32_t* pixels, int stride, int delay) {
                     std::memcpy(out + x, before + x, 4);
                     continue;
                 }
-                // The pixels drawn take their colour as the reference; each index chosen by mask, not by a branch.
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(reference + x),
-                                 _mm_or_si128(_mm_and_si128(keep, was), _mm_andnot_si128(keep, p)));
                 for (int k = 0; k < 4; ++k) {
-                    const auto keepMask = static_cast<std::uint8_t>(-(kept >> k & 1));
-                    const std::uint8_t drawn = indexOf(x + k, row[x + k] & 0xFFFFFFu);
-                    out[x + k] = static_cast<std::uint8_t>((before[x + k] & keepMask) | (drawn & ~keepMask));
+                    if (kept >> k & 1)
+                        out[x + k] = before[x + k];
+                    else
+                        draw(x + k, row[x + k] & 0xFFFFFFu);
                 }
             }
         }
