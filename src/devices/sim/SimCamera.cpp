@@ -277,9 +277,10 @@ Rgb4 groundDetail4(const GroundRow& row, __m128 X, SlabTints& tints) {
     const __m128 slabs = floor4(_mm_div_ps(X, slab));
     alignas(16) std::int32_t columns[4];
     _mm_store_si128(reinterpret_cast<__m128i*>(columns), _mm_cvttps_epi32(slabs));
-    alignas(16) float tint[4];
-    for (int k = 0; k < 4; ++k) tint[k] = 0.96f + tints.at(columns[k], row.slabRow);
-    const __m128 lift = _mm_load_ps(tint);
+    // Put together in registers: four stores read back as one would wait for the stores to land.
+    const __m128 lift = _mm_add_ps(_mm_set1_ps(0.96f),
+                                   _mm_setr_ps(tints.at(columns[0], row.slabRow), tints.at(columns[1], row.slabRow),
+                                               tints.at(columns[2], row.slabRow), tints.at(columns[3], row.slabRow)));
     Rgb4 c{_mm_mul_ps(_mm_set1_ps(kPaving.r), lift), _mm_mul_ps(_mm_set1_ps(kPaving.g), lift),
            _mm_mul_ps(_mm_set1_ps(kPaving.b), lift)};
     const __m128 r = _mm_sub_ps(X, _mm_mul_ps(slab, slabs));
