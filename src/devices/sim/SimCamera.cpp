@@ -441,8 +441,9 @@ __attribute__((target("avx2"))) void doubleRowAvx2(const std::uint32_t* nearRow,
         const __m256i left = blend8(centre, load8(column + sx - 1)), right = blend8(centre, load8(column + sx + 1));
         // Interleaved within each half of the register, then the halves put in order.
         const __m256i low = _mm256_unpacklo_epi32(left, right), high = _mm256_unpackhi_epi32(left, right);
-        store8(out + 2 * sx, _mm256_permute2x128_si256(low, high, 0x20));
-        store8(out + 2 * sx + 8, _mm256_permute2x128_si256(low, high, 0x31));
+        std::uint32_t* pixels = out + 2 * static_cast<std::ptrdiff_t>(sx);
+        store8(pixels, _mm256_permute2x128_si256(low, high, 0x20));
+        store8(pixels + 8, _mm256_permute2x128_si256(low, high, 0x31));
     }
 }
 #endif
