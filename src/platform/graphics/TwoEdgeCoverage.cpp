@@ -77,6 +77,19 @@ struct Edge {
         at.rem += by.rem;
         normalise(at, dy);
     }
+    // `by` with its remainder made non-negative (the same distance), for stepOn.
+    static QuoRem forward(QuoRem by, std::int64_t dy) {
+        if (by.rem < 0) --by.quo, by.rem += dy;
+        return by;
+    }
+    // advance for a step from forward(): the remainder can only run over.
+    static void stepOn(QuoRem& at, const QuoRem& by, std::int64_t dy) {
+        at.quo += by.quo;
+        at.rem += by.rem;
+        const bool over = at.rem >= dy;
+        at.quo += over;
+        at.rem -= over ? dy : 0;
+    }
     static void normalise(QuoRem& at, std::int64_t dy) {
         const int under = at.rem < 0, over = at.rem >= dy;
         at.quo += over - under;
@@ -287,8 +300,9 @@ void renderEdge(Cells& cells, QuoRem x1, QuoRem x2, std::int64_t dy, int sign) {
     // Across one pixel boundary: the sub-rows before it fall in the lower pixel, the rest in the next.
     const QuoRem& low = pa < pb ? a : b;
     const QuoRem& high = pa < pb ? b : a;
-    const std::int64_t boundary = static_cast<std::int64_t>(std::min(pa, pb) + 1) * kGridX * dy;
-    const int rows = static_cast<int>((boundary - (static_cast<std::int64_t>(low.quo) * dy + low.rem)) * kGridY / span);
+    // From `low` to the boundary, in grid units times dy: low lies in the pixel before it.
+    const std::int64_t toBoundary = static_cast<std::int64_t>(kGridX - fractionOf(low.quo)) * dy - low.rem;
+    const int rows = static_cast<int>(toBoundary * kGridY / span);
     const int first = rows * (kGridX - fractionOf(low.quo)), second = (kGridY - rows) * fractionOf(high.quo);
     out[0] = areaToAlpha(static_cast<std::int16_t>(left ? first : kFullArea - first));
     out[1] = areaToAlpha(static_cast<std::int16_t>(left ? kFullArea - second : second));
@@ -337,10 +351,13 @@ bool twoEdgeCoverage(const FixedLine& leftLine, const FixedLine& rightLine, Cove
         // worked out with nothing else to check. The first row that is not one goes on below.
         if (y * kGridY >= ytop && y < fullEnd && left.dy && right.dy) {
             if (!originsKnown) l1 = left.rowOrigin(left.x), r1 = right.rowOrigin(right.x), originsKnown = true;
+            const std::int64_t leftDy = left.dy, rightDy = right.dy;
+            const QuoRem leftStep = Edge::forward(left.dxdyFull, leftDy),
+                         rightStep = Edge::forward(right.dxdyFull, rightDy);
             for (; y < fullEnd; ++y) {
                 QuoRem l2 = l1, r2 = r1;
-                Edge::advance(l2, left.dxdyFull, left.dy);
-                Edge::advance(r2, right.dxdyFull, right.dy);
+                Edge::stepOn(l2, leftStep, leftDy);
+                Edge::stepOn(r2, rightStep, rightDy);
                 const int lLo = pixelOf(std::min(l1.quo, l2.quo)), lHi = pixelOf(std::max(l1.quo, l2.quo));
                 const int rLo = pixelOf(std::min(r1.quo, r2.quo)), rHi = pixelOf(std::max(r1.quo, r2.quo));
                 if (!(lHi + 1 < rLo && lHi - lLo <= 1 && rHi - rLo <= 1)) break;

@@ -71,13 +71,14 @@ std::optional<GradientKey> keyOf(cairo_pattern_t* gradient, const cairo_matrix_t
     return key;
 }
 
-// Each channel of a premultiplied pixel scaled by coverage / 255, rounded as pixman rounds.
+// Each channel of a premultiplied pixel scaled by coverage / 255, rounded as pixman rounds: the four channels
+// spread into 16-bit lanes of one 64-bit word (blue, red, green, alpha), where no product or sum carries into
+// the next lane, so that one multiply scales them all.
 std::uint32_t scaledBy(std::uint32_t pixel, std::uint32_t coverage) {
-    std::uint32_t rb = (pixel & 0x00ff00ffu) * coverage + 0x00800080u;
-    rb = ((rb + ((rb >> 8) & 0x00ff00ffu)) >> 8) & 0x00ff00ffu;
-    std::uint32_t ag = ((pixel >> 8) & 0x00ff00ffu) * coverage + 0x00800080u;
-    ag = (ag + ((ag >> 8) & 0x00ff00ffu)) & 0xff00ff00u;
-    return rb | ag;
+    constexpr std::uint64_t kLanes = 0x00ff00ff00ff00ffull;
+    std::uint64_t t = ((pixel | std::uint64_t{pixel} << 24) & kLanes) * coverage + 0x0080008000800080ull;
+    t = ((t + ((t >> 8) & kLanes)) >> 8) & kLanes;
+    return static_cast<std::uint32_t>(t | t >> 24);
 }
 
 // For each row from the key's first, the pixel Cairo composites onto a transparent one at each coverage, in a
