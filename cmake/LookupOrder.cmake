@@ -7,7 +7,8 @@
 # order places 10th to 13th. trelvo_order_symbol_lookup() makes the program name the libraries it loads anyway
 # in the order below first (the number of symbols found in each, most first, counted with LD_DEBUG=bindings on
 # `trelvo --version`), which halves the libraries searched per symbol. It adds no library: only those that the
-# given libraries already bring in (per ldd) are named. Where two of them define the same symbol the order below
+# given libraries already bring in (per ldd) are named (GeographicLib only where the program links its shared
+# library rather than its archive). Where two of them define the same symbol the order below
 # keeps the one that defined it before (GeographicLib before the C++ library, libm before libc before libbsd,
 # libbsd before libmd), so every symbol binds where it bound before.
 set(TRELVO_LOOKUP_ORDER
