@@ -23,8 +23,16 @@ function(trelvo_order_symbol_lookup target)
   if(NOT TRELVO_LDD)
     return()
   endif()
-  # What each given library loads: "libname.so.N => /path (address)" lines; the given ones themselves too.
-  execute_process(COMMAND ${TRELVO_LDD} ${ARGN} OUTPUT_VARIABLE loaded ERROR_QUIET RESULT_VARIABLE status)
+  # The C++ library (and what it loads) is named whichever libraries are given: every C++ program loads it, and
+  # most of the start's lookups are its own symbols.
+  set(libraries ${ARGN})
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++.so.6 OUTPUT_VARIABLE cxx
+    OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  if(IS_ABSOLUTE "${cxx}" AND EXISTS "${cxx}")
+    list(APPEND libraries "${cxx}")
+  endif()
+  # What each library loads: "libname.so.N => /path (address)" lines; the libraries themselves too.
+  execute_process(COMMAND ${TRELVO_LDD} ${libraries} OUTPUT_VARIABLE loaded ERROR_QUIET RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
     return()
   endif()
@@ -34,7 +42,7 @@ function(trelvo_order_symbol_lookup target)
     string(REGEX REPLACE ".* => " "" path "${pair}")
     list(APPEND paths "${path}")
   endforeach()
-  list(APPEND paths ${ARGN})
+  list(APPEND paths ${libraries})
   set(ordered "")
   foreach(name IN LISTS TRELVO_LOOKUP_ORDER)
     string(REGEX REPLACE "([.+])" "\\\\\\1" pattern "${name}")
