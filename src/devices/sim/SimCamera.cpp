@@ -11,7 +11,8 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-// The doubling in AVX2 where the processor has it, chosen when running: the build itself assumes no more than SSE2.
+// The doubling and the shading in AVX2 where the processor has it, chosen when running: the build itself assumes no
+// more than SSE2.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define TRELVO_CAMERA_AVX2 1
 #include <immintrin.h>
