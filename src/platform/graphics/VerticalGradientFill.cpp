@@ -73,13 +73,31 @@ std::optional<GradientKey> keyOf(cairo_pattern_t* gradient, const cairo_matrix_t
 
 // Each channel of a premultiplied pixel scaled by coverage / 255, rounded as pixman rounds: the four channels
 // spread into 16-bit lanes of one 64-bit word (blue, red, green, alpha), where no product or sum carries into
-// the next lane, so that one multiply scales them all.
-std::uint32_t scaledBy(std::uint32_t pixel, std::uint32_t coverage) {
-    constexpr std::uint64_t kLanes = 0x00ff00ff00ff00ffull;
-    std::uint64_t t = ((pixel | std::uint64_t{pixel} << 24) & kLanes) * coverage + 0x0080008000800080ull;
-    t = ((t + ((t >> 8) & kLanes)) >> 8) & kLanes;
-    return static_cast<std::uint32_t>(t | t >> 24);
-}
+// the next lane, so that one multiply scales them all. Spread once for the many coverages of a row.
+class ScaledPixel {
+public:
+    explicit ScaledPixel(std::uint32_t pixel) : pixel_(pixel), lanes_((pixel | std::uint64_t{pixel} << 24) & kLanes) {}
+    std::uint32_t operator()(std::uint32_t coverage) const {
+        std::uint64_t t = lanes_ * coverage + 0x0080008000800080ull;
+        t = ((t + ((t >> 8) & kLanes)) >> 8) & kLanes;
+        return static_cast<std::uint32_t>(t | t >> 24);
+    }
+    std::uint32_t full() const { return pixel_; }  // at coverage 255
+
+private:
+    static constexpr std::uint64_t kLanes = 0x00ff00ff00ff00ffull;
+    std::uint32_t pixel_;
+    std::uint64_t lanes_;
+};
+
+std::uint32_t scaledBy(std::uint32_t pixel, std::uint32_t coverage) { return ScaledPixel(pixel)(coverage); }
+
+// A row of a table that is not scaled: its pixel for each coverage.
+struct TableRow {
+    const std::uint32_t* entries;
+    std::uint32_t operator()(std::uint32_t coverage) const { return entries[coverage]; }
+    std::uint32_t full() const { return entries[255]; }
+};
 
 // For each row from the key's first, the pixel Cairo composites onto a transparent one at each coverage, in a
 // composite that starts at that row as the clip's does. When every such pixel is
@@ -261,9 +279,10 @@ std::optional<TwoEdges> twoEdgesOf(const ClipPath& clip, int width, int height) 
 }
 
 // Paints the rows of a two-edge clip: each row's inside in its one colour, the edge pixels by their coverage.
-// `colour` gives a row's pixel for a coverage. What each row wrote goes into `written`, one span a row.
-template <typename RowColour>
-void paintRows(const CoverageRows& coverage, RowColour colour, cairo_surface_t* target, DirtyRegion& drawn,
+// `rowColours(y)` gives row y's pixel for each coverage (a ScaledPixel or a TableRow), taken once a row. What each
+// row wrote goes into `written`, one span a row.
+template <typename RowColours>
+void paintRows(const CoverageRows& coverage, RowColours rowColours, cairo_surface_t* target, DirtyRegion& drawn,
                DirtyRegion* stale, const PaintedShape* before, std::vector<PaintedShape::Span>& written) {
     unsigned char* pixels = cairo_image_surface_get_data(target);
     const int stride = cairo_image_surface_get_stride(target), width = cairo_image_surface_get_width(target);
@@ -276,16 +295,17 @@ void paintRows(const CoverageRows& coverage, RowColour colour, cairo_surface_t* 
     for (const CoverageRow& r : coverage.rows) {
         const int y = r.y;
         auto* row = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
+        const auto colour = rowColours(y);
         const int end = r.rightX + r.rightCount;
         if (r.leftX >= 0 && end <= width) {
             const std::uint8_t* a = alphas + r.leftAt;
-            for (int i = 0; i < r.leftCount; ++i) row[r.leftX + i] = colour(y, a[i]);
+            for (int i = 0; i < r.leftCount; ++i) row[r.leftX + i] = colour(a[i]);
             a = alphas + r.rightAt;
-            for (int i = 0; i < r.rightCount; ++i) row[r.rightX + i] = colour(y, a[i]);
+            for (int i = 0; i < r.rightCount; ++i) row[r.rightX + i] = colour(a[i]);
         } else {  // partly beyond the target's sides
             auto lookUp = [&](int x0, std::span<const std::uint8_t> run) {
                 const int from = std::max(0, -x0), to = std::min(static_cast<int>(run.size()), width - x0);
-                for (int i = from; i < to; ++i) row[x0 + i] = colour(y, run[static_cast<std::size_t>(i)]);
+                for (int i = from; i < to; ++i) row[x0 + i] = colour(run[static_cast<std::size_t>(i)]);
             };
             lookUp(r.leftX, coverage.left(r));
             lookUp(r.rightX, coverage.right(r));
@@ -299,7 +319,7 @@ void paintRows(const CoverageRows& coverage, RowColour colour, cairo_surface_t* 
                 std::max(o.insideX0, insideFrom) < std::min(o.insideX1, insideTo))
                 keepFrom = std::max(o.insideX0, insideFrom), keepTo = std::min(o.insideX1, insideTo);
         }
-        const std::uint32_t inside = colour(y, r.inside);
+        const std::uint32_t inside = r.inside == 255 ? colour.full() : colour(r.inside);
         fillPixels(row + insideFrom, keepFrom - insideFrom, inside);
         fillPixels(row + keepTo, insideTo - keepTo, inside);
         // Every pixel of [leftX, end) was just written, transparent ones included.
@@ -350,12 +370,10 @@ bool paintTwoEdges(const TwoEdges& shape, const Table& table, cairo_surface_t* t
     if (table.scaled) {
         const std::uint32_t* full = table.rowColours.data();
         paintRows(
-            coverage, [full](int y, std::uint8_t alpha) { return scaledBy(full[y], alpha); }, target, drawn, stale,
-            before, written);
+            coverage, [full](int y) { return ScaledPixel(full[y]); }, target, drawn, stale, before, written);
     } else {
         paintRows(
-            coverage, [&table](int y, std::uint8_t alpha) { return table.row(y)[alpha]; }, target, drawn, stale, before,
-            written);
+            coverage, [&table](int y) { return TableRow{table.row(y)}; }, target, drawn, stale, before, written);
     }
     if (painted) {
         painted->valid = painted->thisPicture = true;
