@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/PixelFill.h"
@@ -30,6 +31,10 @@ public:
 
     void add(PixelBox box);  // clipped to the buffer
     inline void addRowSpan(int y, int x0, int x1);
+    // addRowSpan for each of `spans` (each with y, x0 and x1), listed top to bottom: the rows' range is
+    // widened once, not row by row.
+    template <typename Spans>
+    void addRowSpans(const Spans& spans);
     void add(const DirtyRegion& other);  // of the same size
     void addAll();
     // Empties the region without touching any pixels.
@@ -42,6 +47,16 @@ public:
         if (y < firstRow_ || y >= endRow_) return false;
         const Span& s = rows_[static_cast<std::size_t>(y)];
         return s.x0 <= x0 && x1 <= s.x1;
+    }
+    // The span of row y, [first, second): empty (first >= second) where the row is untouched.
+    std::pair<int, int> rowSpan(int y) const {
+        if (y < firstRow_ || y >= endRow_) return {INT_MAX, INT_MIN};
+        const Span& s = rows_[static_cast<std::size_t>(y)];
+        return {s.x0, s.x1};
+    }
+    // Takes row y out of the region, for a caller that has set its pixels itself.
+    void takeRow(int y) {
+        if (y >= firstRow_ && y < endRow_) rows_[static_cast<std::size_t>(y)] = {INT_MAX, INT_MIN};
     }
     // Whether any pixel of [x0, x1) in row y may have been drawn on.
     bool touchesRow(int y, int x0, int x1) const {
@@ -79,6 +94,23 @@ void DirtyRegion::addRowSpan(int y, int x0, int x1) {
     s.x1 = std::max(s.x1, x1);
     firstRow_ = std::min(firstRow_, y);
     endRow_ = std::max(endRow_, y + 1);
+}
+
+template <typename Spans>
+void DirtyRegion::addRowSpans(const Spans& spans) {
+    int first = firstRow_, end = endRow_;
+    for (const auto& s : spans) {
+        if (s.y < 0 || s.y >= height_) continue;
+        const int x0 = std::max(s.x0, 0), x1 = std::min(s.x1, width_);
+        if (x0 >= x1) continue;
+        Span& r = rows_[static_cast<std::size_t>(s.y)];
+        r.x0 = std::min(r.x0, x0);
+        r.x1 = std::max(r.x1, x1);
+        first = std::min(first, s.y);
+        end = std::max(end, s.y + 1);
+    }
+    firstRow_ = first;
+    endRow_ = end;
 }
 
 void DirtyRegion::clearRowExcept(int y, int keepX0, int keepX1, std::uint32_t* row, std::uint32_t pixel) {

@@ -243,19 +243,23 @@ bool strokeFromKeptCoverage(cairo_t* cr, const Color& color, DirtyRegion& drawn,
     if (!colour) return false;
 
     cairo_surface_flush(target);
-    unsigned char* pixels = cairo_image_surface_get_data(target);
+    unsigned char* const pixels = cairo_image_surface_get_data(target);
     const int stride = cairo_image_surface_get_stride(target);
+    // Read into locals: a pixel store could otherwise alias the runs, and each would be read again after it.
+    const Run* const runs = stroke->runs.data();
+    const std::uint8_t* const alphas = stroke->alphas.data();
+    const std::uint32_t* const table = colour->pixels.data();
     for (const Row& row : stroke->rows) {
-        auto* line = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(row.y) * stride);
+        auto* const line = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(row.y) * stride);
         if (stale) stale->clearRowExcept(row.y, 0, 0, line, 0);
-        for (std::uint32_t i = row.firstRun; i < row.endRun; ++i) {
-            const Run& r = stroke->runs[i];
-            const std::uint8_t* a = stroke->alphas.data() + r.first;
-            std::uint32_t* out = line + r.x;
-            for (std::uint32_t j = 0; j < r.length; ++j) out[j] = colour->pixels[a[j]];
+        for (std::uint32_t i = row.firstRun, endRun = row.endRun; i < endRun; ++i) {
+            const Run r = runs[i];
+            const std::uint8_t* const a = alphas + r.first;
+            std::uint32_t* const out = line + r.x;
+            for (std::uint32_t j = 0; j < r.length; ++j) out[j] = table[a[j]];
         }
-        drawn.addRowSpan(row.y, row.x0, row.x1);
     }
+    drawn.addRowSpans(stroke->rows);
     if (!b.empty()) cairo_surface_mark_dirty_rectangle(target, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
     cairo_new_path(cr);
     return true;

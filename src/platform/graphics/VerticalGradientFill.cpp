@@ -1,11 +1,13 @@
 #include "platform/graphics/VerticalGradientFill.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/CairoHandles.h"
@@ -312,22 +314,35 @@ void paintRows(const CoverageRows& coverage, RowColours rowColours, cairo_surfac
         }
         const int insideFrom = std::max(0, r.leftX + r.leftCount), insideTo = std::min(width, r.rightX);
         // Inside pixels the earlier paint left in this row's inside colour, and nothing has touched since.
+        // What an earlier picture left in the row (read once, before any of its pixels is stored).
+        const auto [staleX0, staleX1] = stale ? stale->rowSpan(y) : std::pair{INT_MAX, INT_MIN};
         int keepFrom = insideTo, keepTo = insideTo;
         if (const auto k = static_cast<std::size_t>(y - oldFirst); k < oldCount) {
             const PaintedShape::Span& o = old[k];
-            if (o.y == y && o.inside == r.inside && stale->holdsRowSpan(y, o.x0, o.x1) &&
+            const bool held = o.x0 >= o.x1 || (staleX0 <= o.x0 && o.x1 <= staleX1);
+            if (o.y == y && o.inside == r.inside && held &&
                 std::max(o.insideX0, insideFrom) < std::min(o.insideX1, insideTo))
                 keepFrom = std::max(o.insideX0, insideFrom), keepTo = std::min(o.insideX1, insideTo);
         }
         const std::uint32_t inside = r.inside == 255 ? colour.full() : colour(r.inside);
         fillPixels(row + insideFrom, keepFrom - insideFrom, inside);
         fillPixels(row + keepTo, insideTo - keepTo, inside);
-        // Every pixel of [leftX, end) was just written, transparent ones included.
+        // Every pixel of [leftX, end) was just written, transparent ones included: the stale ones beside them
+        // are reset.
         const int x0 = std::max(0, r.leftX), x1 = std::min(width, end);
-        if (stale) stale->clearRowExcept(y, x0, x1, row, 0);
-        drawn.addRowSpan(y, x0, x1);
+        if (staleX0 < staleX1) {
+            if (x0 < x1) {
+                fillPixels(row + staleX0, std::min(staleX1, x0) - staleX0, 0);
+                const int after = std::max(staleX0, x1);
+                fillPixels(row + after, staleX1 - after, 0);
+            } else {
+                fillPixels(row + staleX0, staleX1 - staleX0, 0);
+            }
+            stale->takeRow(y);
+        }
         *out++ = {y, x0, x1, insideFrom, insideTo, r.inside};
     }
+    drawn.addRowSpans(written);
 }
 
 // Whether the buffer still holds, untouched, the same shape painted in the same colours: every row the record
@@ -354,8 +369,8 @@ bool paintTwoEdges(const TwoEdges& shape, const Table& table, cairo_surface_t* t
         for (const PaintedShape::Span& r : painted->rows) {
             auto* row = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(r.y) * stride);
             stale->clearRowExcept(r.y, r.x0, r.x1, row, 0);
-            drawn.addRowSpan(r.y, r.x0, r.x1);
         }
+        drawn.addRowSpans(painted->rows);
         painted->thisPicture = true;
         const PixelBox& b = shape.box;
         cairo_surface_mark_dirty_rectangle(target, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
