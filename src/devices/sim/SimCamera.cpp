@@ -306,6 +306,102 @@ void store4(RowColours& colours, int sx, const Rgb4& c) {
 }
 #endif
 
+#if defined(TRELVO_CAMERA_AVX2)
+// The same on eight columns with AVX2.
+#define TRELVO_AVX2 __attribute__((target("avx2"))) inline
+struct Rgb8 {
+    __m256 r, g, b;
+};
+
+TRELVO_AVX2 Rgb8 splat8(Rgb c) { return {_mm256_set1_ps(c.r), _mm256_set1_ps(c.g), _mm256_set1_ps(c.b)}; }
+TRELVO_AVX2 __m256 mix8(__m256 a, __m256 b, __m256 t) {
+    return _mm256_add_ps(a, _mm256_mul_ps(_mm256_sub_ps(b, a), t));
+}
+TRELVO_AVX2 Rgb8 mix8(const Rgb8& a, const Rgb8& b, __m256 t) {
+    return {mix8(a.r, b.r, t), mix8(a.g, b.g, t), mix8(a.b, b.b, t)};
+}
+TRELVO_AVX2 __m256 choose8(__m256 mask, __m256 a, __m256 b) { return _mm256_blendv_ps(a, b, mask); }
+TRELVO_AVX2 Rgb8 choose8(__m256 mask, const Rgb8& a, const Rgb8& b) {
+    return {choose8(mask, a.r, b.r), choose8(mask, a.g, b.g), choose8(mask, a.b, b.b)};
+}
+TRELVO_AVX2 __m256 clamp01(__m256 v) { return _mm256_min_ps(_mm256_max_ps(v, _mm256_setzero_ps()), _mm256_set1_ps(1)); }
+TRELVO_AVX2 __m256 above8(__m256 edge, __m256 x, __m256 perSoft) {
+    return clamp01(_mm256_add_ps(_mm256_mul_ps(_mm256_sub_ps(x, edge), perSoft), _mm256_set1_ps(0.5f)));
+}
+TRELVO_AVX2 __m256 lineInk8(__m256 d, __m256 halfWidth, __m256 halfSoft, __m256 perSoft) {
+    const __m256 overlap =
+        _mm256_sub_ps(_mm256_min_ps(_mm256_add_ps(d, halfSoft), halfWidth),
+                      _mm256_max_ps(_mm256_sub_ps(d, halfSoft), _mm256_sub_ps(_mm256_setzero_ps(), halfWidth)));
+    return clamp01(_mm256_mul_ps(overlap, perSoft));
+}
+TRELVO_AVX2 __m256 abs8(__m256 x) { return _mm256_andnot_ps(_mm256_set1_ps(-0.0f), x); }
+
+TRELVO_AVX2 void store8(RowColours& colours, int sx, const Rgb8& c) {
+    _mm256_storeu_ps(colours.r.data() + sx, c.r);
+    _mm256_storeu_ps(colours.g.data() + sx, c.g);
+    _mm256_storeu_ps(colours.b.data() + sx, c.b);
+}
+
+TRELVO_AVX2 Rgb8 groundDetail8(const GroundRow& row, __m256 X, SlabTints& tints) {
+    const __m256 halfSoft = _mm256_set1_ps(row.soft / 2), perSoft = _mm256_set1_ps(row.perSoft),
+                 slab = _mm256_set1_ps(kSlab);
+    const __m256 slabs = _mm256_floor_ps(_mm256_div_ps(X, slab));
+    alignas(32) std::int32_t columns[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(columns), _mm256_cvttps_epi32(slabs));
+    auto tint = [&](int k) { return tints.at(columns[k], row.slabRow); };
+    const __m256 lift = _mm256_add_ps(
+        _mm256_set1_ps(0.96f), _mm256_setr_ps(tint(0), tint(1), tint(2), tint(3), tint(4), tint(5), tint(6), tint(7)));
+    Rgb8 c{_mm256_mul_ps(_mm256_set1_ps(kPaving.r), lift), _mm256_mul_ps(_mm256_set1_ps(kPaving.g), lift),
+           _mm256_mul_ps(_mm256_set1_ps(kPaving.b), lift)};
+    const __m256 r = _mm256_sub_ps(X, _mm256_mul_ps(slab, slabs));
+    const __m256 toJoint = _mm256_min_ps(r, _mm256_sub_ps(slab, r));
+    const __m256 joint = _mm256_max_ps(lineInk8(toJoint, _mm256_set1_ps(kJointHalf), halfSoft, perSoft),
+                                       _mm256_set1_ps(row.acrossJoint));
+    c = mix8(c, splat8(kJoint), joint);
+    c = mix8(splat8(kVerge), c, above8(_mm256_set1_ps(kPavementLeft), X, perSoft));
+    c = mix8(c, splat8(kKerb), above8(_mm256_set1_ps(kKerbLeft), X, perSoft));
+    const __m256 onRoad = above8(_mm256_set1_ps(kRoadLeft), X, perSoft);
+    const __m256 line = _mm256_mul_ps(
+        _mm256_set1_ps(row.dash),
+        lineInk8(abs8(_mm256_sub_ps(X, _mm256_set1_ps(kLaneLine))), _mm256_set1_ps(kLineHalf), halfSoft, perSoft));
+    const Rgb8 road = mix8(splat8(kRoad), splat8(kLine), line);
+    c = choose8(_mm256_cmp_ps(onRoad, _mm256_setzero_ps(), _CMP_GT_OQ), c, mix8(c, road, onRoad));
+    return mix8(c, splat8(kHaze), _mm256_set1_ps(row.haze));
+}
+
+// A sky row's colours, as drawScene makes them.
+__attribute__((target("avx2"))) void skyRowAvx2(RowColours& colours, const std::array<float, kSceneWidth>& eaves,
+                                                Rgb sky, Rgb buildings, float dy, float perBlur) {
+    const Rgb8 sky8 = splat8(sky), buildings8 = splat8(buildings);
+    const __m256 dy8 = _mm256_set1_ps(dy), per8 = _mm256_set1_ps(perBlur);
+    static_assert(kSceneWidth % 8 == 0, "rows are worked out eight columns at a time");
+    for (int sx = 0; sx < kSceneWidth; sx += 8)
+        store8(colours, sx, mix8(sky8, buildings8, above8(_mm256_loadu_ps(eaves.data() + sx), dy8, per8)));
+}
+
+// A ground row's colours, as drawScene makes them.
+__attribute__((target("avx2"))) void groundRowAvx2(RowColours& colours, const std::array<float, kSceneWidth>& columnX,
+                                                   const GroundRow& ground, SlabTints& tints) {
+    const __m256 metres = _mm256_set1_ps(ground.metresPerPixel);
+    const __m256 vergeEnd = _mm256_set1_ps(kPavementLeft - ground.soft),
+                 roadStart = _mm256_set1_ps(kRoadLeft + ground.soft);
+    const __m256 lineReach = _mm256_set1_ps(kLineHalf + ground.soft), lane = _mm256_set1_ps(kLaneLine);
+    const Rgb8 verge = splat8(ground.verge), road = splat8(ground.road);
+    for (int sx = 0; sx < kSceneWidth; sx += 8) {
+        const __m256 X = _mm256_mul_ps(_mm256_loadu_ps(columnX.data() + sx), metres);
+        const __m256 onVerge = _mm256_cmp_ps(X, vergeEnd, _CMP_LT_OQ);
+        const __m256 onRoad = _mm256_andnot_ps(
+            onVerge, _mm256_and_ps(_mm256_cmp_ps(X, roadStart, _CMP_GT_OQ),
+                                   _mm256_cmp_ps(abs8(_mm256_sub_ps(X, lane)), lineReach, _CMP_GT_OQ)));
+        const __m256 plain = _mm256_or_ps(onVerge, onRoad);
+        Rgb8 c = choose8(onVerge, road, verge);
+        if (_mm256_movemask_ps(plain) != 0xFF) c = choose8(plain, groundDetail8(ground, X, tints), c);
+        store8(colours, sx, c);
+    }
+}
+#undef TRELVO_AVX2
+#endif
+
 // The scene at half size: pixel (sx, sy) is centred on (2 sx + 1, 2 sy + 1) of the full picture.
 void drawScene(std::int64_t index, std::vector<std::uint32_t>& out) {
     out.resize(static_cast<std::size_t>(kSceneWidth) * kSceneHeight);
@@ -322,6 +418,9 @@ void drawScene(std::int64_t index, std::vector<std::uint32_t>& out) {
         columnShade[sx] = 1 - 0.16f * u * u;  // a soft vignette
     }
     constexpr float perBlur = 1 / kBlurPixels;
+#if defined(TRELVO_CAMERA_AVX2)
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+#endif
 
     RowColours colours{};
     for (int sy = 0; sy < kSceneHeight; ++sy) {
@@ -334,6 +433,13 @@ void drawScene(std::int64_t index, std::vector<std::uint32_t>& out) {
             // Sky, hazier towards the horizon, with the far buildings standing on it.
             const Rgb sky = mix(kSkyTop, kHaze, std::clamp(y / horizon, 0.0f, 1.0f));
             const Rgb buildings = mix(kBuildings, kHaze, 0.3f);
+#if defined(TRELVO_CAMERA_AVX2)
+            if (avx2) {
+                skyRowAvx2(colours, eaves, sky, buildings, dy, perBlur);
+                shadeRow(colours, columnShade, rowShade, row);
+                continue;
+            }
+#endif
 #if defined(__SSE2__)
             const Rgb4 sky4 = splat(sky), buildings4 = splat(buildings);
             const __m128 dy4 = _mm_set1_ps(dy), per4 = _mm_set1_ps(perBlur);
@@ -349,6 +455,13 @@ void drawScene(std::int64_t index, std::vector<std::uint32_t>& out) {
         }
         const GroundRow ground = groundRow(dy, walked);
         SlabTints tints;
+#if defined(TRELVO_CAMERA_AVX2)
+        if (avx2) {
+            groundRowAvx2(colours, columnX, ground, tints);
+            shadeRow(colours, columnShade, rowShade, row);
+            continue;
+        }
+#endif
 #if defined(__SSE2__)
         {
             const __m128 metres = _mm_set1_ps(ground.metresPerPixel);
