@@ -207,24 +207,34 @@ void GifWriter::addFrame(const std::uint32_t* pixels, int stride, int delay) {
             // Four pixels at a time: the test below, lane by lane (a channel's move beyond the tolerance survives
             // the saturating subtraction of the tolerance).
             const __m128i colour = _mm_set1_epi32(0xFFFFFF), tolerance = _mm_set1_epi8(kStillTolerance);
-            for (; x + 4 <= width_; x += 4) {
-                const __m128i p = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), colour);
-                const __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i*>(reference + x));
-                const __m128i settled = _mm_cmpeq_epi32(p, _mm_loadu_si128(reinterpret_cast<const __m128i*>(last + x)));
+            // Which of the four pixels from x keep what they show, one bit each.
+            auto keptOf = [&](int at) {
+                const __m128i p = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at)), colour);
+                const __m128i was = _mm_loadu_si128(reinterpret_cast<const __m128i*>(reference + at));
+                const __m128i settled =
+                    _mm_cmpeq_epi32(p, _mm_loadu_si128(reinterpret_cast<const __m128i*>(last + at)));
                 const __m128i moved = _mm_or_si128(_mm_subs_epu8(p, was), _mm_subs_epu8(was, p));
                 const __m128i close = _mm_cmpeq_epi32(_mm_subs_epu8(moved, tolerance), _mm_setzero_si128());
                 const __m128i keep = _mm_or_si128(_mm_cmpeq_epi32(p, was), _mm_andnot_si128(settled, close));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(last + x), p);
-                const int kept = _mm_movemask_ps(_mm_castsi128_ps(keep));
-                if (kept == 0xF) {  // the common case on a screen that mostly holds still
-                    std::memcpy(out + x, before + x, 4);
-                    continue;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(last + at), p);
+                return static_cast<unsigned>(_mm_movemask_ps(_mm_castsi128_ps(keep)));
+            };
+            // Sixteen at a time: all keep what they show, and those that do not are drawn over, found bit by bit
+            // (a branch per pixel would go either way at random across a moving picture).
+            for (; x + 16 <= width_; x += 16) {
+                const unsigned kept = keptOf(x) | keptOf(x + 4) << 4 | keptOf(x + 8) << 8 | keptOf(x + 12) << 12;
+                std::memcpy(out + x, before + x, 16);
+                for (unsigned drawn = ~kept & 0xFFFFu; drawn != 0; drawn &= drawn - 1) {
+                    const int k = __builtin_ctz(drawn);
+                    draw(x + k, row[x + k] & 0xFFFFFFu);
                 }
-                for (int k = 0; k < 4; ++k) {
-                    if (kept >> k & 1)
-                        out[x + k] = before[x + k];
-                    else
-                        draw(x + k, row[x + k] & 0xFFFFFFu);
+            }
+            for (; x + 4 <= width_; x += 4) {
+                const unsigned kept = keptOf(x);
+                std::memcpy(out + x, before + x, 4);
+                for (unsigned drawn = ~kept & 0xFu; drawn != 0; drawn &= drawn - 1) {
+                    const int k = __builtin_ctz(drawn);
+                    draw(x + k, row[x + k] & 0xFFFFFFu);
                 }
             }
         }
