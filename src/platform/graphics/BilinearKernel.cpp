@@ -91,6 +91,9 @@ void combineLinesPortable(const std::uint16_t* first, const std::uint16_t* secon
 }
 
 #if defined(TRELVO_BILINEAR_AVX2)
+// Each AVX2 loop clears the upper halves of the vector registers when it is done (the compiler does not for these
+// functions): SSE code that runs after it with them dirty, pixman's and the compiler's own, runs several times slower.
+
 // The same sums as above, four pixels at a time, for taps whose second pixel follows the first in memory.
 __attribute__((target("avx2"))) void interpolateAdjacentAvx2(const std::uint8_t* line, const std::int32_t* firstOffset,
                                                              const std::uint32_t* weights, std::size_t n,
@@ -113,6 +116,7 @@ __attribute__((target("avx2"))) void interpolateAdjacentAvx2(const std::uint8_t*
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x),
                             _mm256_permute4x64_epi64(sums, _MM_SHUFFLE(3, 1, 2, 0)));
     }
+    _mm256_zeroupper();
     for (; x < n; ++x) {
         const std::uint8_t* p = line + firstOffset[x];
         const std::uint32_t w = weights[x] >> 16, iw = weights[x] & 0xffffU;
@@ -139,6 +143,7 @@ __attribute__((target("avx2"))) void combineLinesAvx2(const std::uint16_t* first
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 4 * x),
                             _mm256_permute4x64_epi64(bytes, _MM_SHUFFLE(3, 1, 2, 0)));
     }
+    _mm256_zeroupper();
     combineLinesPortable(first + 4 * x, second + 4 * x, weight, n - x, out + 4 * x);
 }
 
@@ -231,6 +236,7 @@ __attribute__((target("avx2"))) void overAvx2(const std::uint32_t* source, std::
             _mm256_adds_epu16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), highInverse), half), scale);
         _mm256_storeu_si256(at, _mm256_adds_epu8(s, _mm256_packus_epi16(low, high)));
     }
+    _mm256_zeroupper();
     overPortable(source + x, n - x, out + 4 * x);
 }
 #endif
@@ -344,6 +350,8 @@ bool compose(const Picture& from, const Transform& t, const Target& to, const st
     }
     return true;
 }
+
+void overRow(const std::uint32_t* source, std::size_t n, std::uint8_t* out) { over(source, n, out); }
 
 void allowAvx2(bool allowed) {
 #if defined(TRELVO_BILINEAR_AVX2)

@@ -6,6 +6,7 @@
 //
 // Each device row samples between two lines of the picture (two rows, or two columns for a quarter turn) with
 // one weight, so each line is first interpolated along the row once and kept while the next rows share it.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -39,6 +40,10 @@ enum class Operator { source, over };
 // scales along the axes nor turns by a quarter.
 bool compose(const Picture& from, const Transform& transform, const Target& to, const std::vector<Box>& boxes,
              Operator op);
+
+// pixman's OVER of `n` premultiplied pixels onto the row at `out` (ARGB32 in memory order), with its rounding and
+// saturation; clear pixels leave the row as it is.
+void overRow(const std::uint32_t* source, std::size_t n, std::uint8_t* out);
 
 // Whether compose may use the AVX2 loops where the processor has them (it does unless told otherwise): tests turn
 // them off to check the SSE2 and portable loops on the same cases.
