@@ -20,6 +20,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/CompositorCache.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/KeptDrawing.h"
 #include "platform/ui/KeyboardPainter.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
@@ -145,6 +146,21 @@ struct Backdrop {
 };
 using Backdrops = std::unordered_map<const Layer*, Backdrop>;
 
+// The kept drawings of layers that stay the same (see KeptDrawing), by layer: its content and its border.
+struct KeptPart {
+    ContentDescription state;
+    bool seen = false;  // whether `state` is what the part drew the last time it was drawn
+    std::optional<compositing::KeptDrawing> drawing;
+};
+struct KeptLayer {
+    std::weak_ptr<const Layer> owner;
+    KeptPart content, border;
+};
+using KeptLayers = std::unordered_map<const Layer*, KeptLayer>;
+
+bool describeView(View& view, ContentDescription& d);
+bool isCachedKind(const Layer& layer);
+
 bool intersects(const graphics::PixelBox& a, const graphics::PixelBox& b) {
     return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
 }
@@ -172,8 +188,8 @@ struct Culling {
 class LayerRenderer {
 public:
     explicit LayerRenderer(graphics::Context& context, const Culling* culling = nullptr, Backdrops* backdrops = nullptr,
-                           graphics::Size screen = {}, double scale = 1)
-        : ctx_(context), culling_(culling), backdrops_(backdrops), screen_(screen), scale_(scale) {}
+                           graphics::Size screen = {}, double scale = 1, KeptLayers* kept = nullptr)
+        : ctx_(context), culling_(culling), backdrops_(backdrops), kept_(kept), screen_(screen), scale_(scale) {}
 
     void draw(Layer& layer) { draw(layer, placementOf(layer)); }
 
@@ -245,6 +261,7 @@ private:
             if (&layer != beneath_.back()) return;  // a layer holding the occluder: its content lies beneath
             beneath_.clear();
         }
+        if (kept_ && enclosed_ == 0 && drawKept(layer, bounds, false)) return;
         if (auto picture = contentPicture(layer))
             compositing::drawPicture(ctx_, *picture, {0, 0});
         else if (backdrops_ && enclosed_ == 0 && keepsBackdrop(layer, ctx_.currentTransform(), bounds))
@@ -326,7 +343,74 @@ private:
             for (const auto& child : layer.sublayersInDrawingOrder()) draw(*child);
             if (layer.masksToBounds()) --enclosed_;
         }
-        if (hasBorder(layer)) ctx_.strokeRoundedRect(bounds, radius, layer.borderWidth(), layer.borderColor());
+        if (hasBorder(layer) && !(kept_ && enclosed_ == 0 && drawKept(layer, bounds, true)))
+            ctx_.strokeRoundedRect(bounds, radius, layer.borderWidth(), layer.borderColor());
+    }
+
+    // Whether the layer's content reaches each pixel through one OVER of its own, inside its bounds: a translucent
+    // background alone, an image alone, or a label's or button's kept picture. (Cairo blends an opaque colour into
+    // the pixels its edges partly cover with a rounding of its own, not as OVER of what it gives on a clear picture.)
+    static bool drawsOnce(const Layer& layer, const View& view) {
+        if (isCachedKind(layer)) return true;
+        const auto background = view.backgroundColor();
+        const bool shown = background && background->alpha > 0;
+        if (shown && background->alpha >= 1) return false;
+        if (typeid(view) == typeid(View)) return true;
+        if (typeid(view) != typeid(ImageView)) return false;
+        const auto& imageView = static_cast<const ImageView&>(view);
+        return imageView.contentMode() != ImageView::kCenter && !(imageView.image() && shown);
+    }
+
+    // A layer's content (or its border) that drew the same the last time, drawn straight onto the screen: from its
+    // kept drawing, kept now if it is not yet. Returns false, having drawn nothing, for any other.
+    bool drawKept(Layer& layer, Rect bounds, bool border) {
+        View* view = layer.view();
+        if (!view || typeid(layer) != typeid(Layer)) return false;
+        if (border ? !(layer.borderColor().alpha < 1) : !drawsOnce(layer, *view)) return false;
+        const AffineTransform device = ctx_.currentTransform();
+        ContentDescription state;
+        describe(state, device);
+        describe(state, bounds);
+        state.add(layer.cornerRadius());
+        state.add(layer.masksToBounds());
+        if (border) {
+            state.add(layer.borderWidth());
+            describe(state, layer.borderColor());
+        } else if (!describeView(*view, state)) {
+            return false;
+        }
+        auto& entry = (*kept_)[&layer];
+        const auto owner = layer.weak_from_this();
+        if (entry.owner.owner_before(owner) || owner.owner_before(entry.owner)) entry = KeptLayer{owner, {}, {}};
+        KeptPart& part = border ? entry.border : entry.content;
+        if (!part.seen || !(part.state == state)) {
+            // A new picture is drawn as it is; kept only once it shows again.
+            part.state = std::move(state);
+            part.seen = true;
+            part.drawing.reset();
+            return false;
+        }
+        if (!part.drawing) {
+            const Rect box = transformed(bounds, device);
+            const graphics::PixelBox pixels{
+                static_cast<int>(std::floor(box.minX())) - 1, static_cast<int>(std::floor(box.minY())) - 1,
+                static_cast<int>(std::ceil(box.maxX())) + 1, static_cast<int>(std::ceil(box.maxY())) + 1};
+            part.drawing = compositing::KeptDrawing::capture(screen_, scale_, path_, pixels, [&](graphics::Context& c) {
+                const float radius = layer.cornerRadius();
+                if (border) {
+                    c.strokeRoundedRect(bounds, radius, layer.borderWidth(), layer.borderColor());
+                    return;
+                }
+                if (layer.masksToBounds() || radius > 0) c.clipToRoundedRect(bounds, radius);
+                if (auto picture = compositing::contentPicture(
+                        *view, compositing::rasterScale(compositing::currentDeviceScale(c))))
+                    compositing::drawPicture(c, *picture, {0, 0});
+                else
+                    layer.drawInContext(c);
+            });
+        }
+        part.drawing->composite(cairo_get_target(ctx_.cairo()), culling_ ? &culling_->damage : nullptr);
+        return true;
     }
 
     // Everything the layer draws composited at once, so overlapping parts do not show through each other.
@@ -367,6 +451,7 @@ private:
     graphics::Context& ctx_;
     const Culling* culling_;
     Backdrops* backdrops_;  // only for the screen itself
+    KeptLayers* kept_;      // likewise
     graphics::Size screen_;
     double scale_;
     std::vector<AffineTransform> path_;  // the transforms applied so far, from the screen down
@@ -679,6 +764,7 @@ struct ScreenMemory {
     std::unique_ptr<graphics::ImageContext> buffer;
     std::vector<Drawing> drawn;
     Backdrops backdrops;
+    KeptLayers kept;
 };
 
 }  // namespace compositing
@@ -809,10 +895,10 @@ std::vector<Drawing> recordScreen(Rect screen, double scale, graphics::PixelBox 
 // `occludable`, when given, is every pixel the frame redraws, within the screen: what lies beneath a layer that
 // replaces all of them is then not drawn.
 void drawScreen(graphics::Context& ctx, Rect screen, double scale, const Culling* culling, Backdrops* backdrops,
-                const std::vector<graphics::PixelBox>* occludable = nullptr) {
+                KeptLayers* kept = nullptr, const std::vector<graphics::PixelBox>* occludable = nullptr) {
     auto& app = Application::sharedApplication();
     const auto keyWindow = app.keyWindow();
-    LayerRenderer renderer(ctx, culling, backdrops, screen.size, scale);
+    LayerRenderer renderer(ctx, culling, backdrops, screen.size, scale, kept);
     const bool occluded = keyWindow && occludable &&
                           renderer.occludeBeneath(*keyWindow->layerPointer(), windowPlacement(*keyWindow), *occludable);
     if (!occluded) ctx.fillRect(screen, graphics::Color::blackColor());
@@ -843,6 +929,7 @@ ComposedScreen Compositor::composeScreen(double scale) {
         m.scale = scale;
         m.drawn.clear();
         m.backdrops.clear();
+        m.kept.clear();
     }
     auto pixels = [scale](float points) { return std::max(1, static_cast<int>(std::ceil(points * scale - 1e-9))); };
     const graphics::PixelBox all{0, 0, pixels(screen.width()), pixels(screen.height())};
@@ -854,6 +941,7 @@ ComposedScreen Compositor::composeScreen(double scale) {
 
     graphics::Context& ctx = m.buffer->context();
     std::erase_if(m.backdrops, [](const auto& kept) { return kept.second.owner.expired(); });
+    std::erase_if(m.kept, [](const auto& kept) { return kept.second.owner.expired(); });
     const bool everything = std::any_of(damage.begin(), damage.end(), [&](const auto& b) {
         return b.x0 <= all.x0 && b.y0 <= all.y0 && b.x1 >= all.x1 && b.y1 >= all.y1;
     });
@@ -864,7 +952,7 @@ ComposedScreen Compositor::composeScreen(double scale) {
             {std::max(b.x0, all.x0), std::max(b.y0, all.y0), std::min(b.x1, all.x1), std::min(b.y1, all.y1)});
     std::erase_if(redrawn, [](const auto& b) { return b.empty(); });
     if (everything) {
-        drawScreen(ctx, screen, scale, nullptr, &m.backdrops, &redrawn);
+        drawScreen(ctx, screen, scale, nullptr, &m.backdrops, &m.kept, &redrawn);
     } else {
         graphics::StateSaver saved(ctx);
         cairo_t* cr = ctx.cairo();
@@ -876,7 +964,7 @@ ComposedScreen Compositor::composeScreen(double scale) {
         cairo_clip(cr);
         cairo_set_matrix(cr, &ctm);
         const Culling culling{damage, reach};
-        drawScreen(ctx, screen, scale, &culling, &m.backdrops, &redrawn);
+        drawScreen(ctx, screen, scale, &culling, &m.backdrops, &m.kept, &redrawn);
     }
     return {m.buffer->image(), boundsOf(damage)};
 }
