@@ -9,6 +9,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// The test of which pixels keep what they show in AVX2 where the processor has it, chosen when running: the build
+// itself assumes no more than SSE2.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TRELVO_GIF_AVX2 1
+#include <immintrin.h>
+#endif
 
 #include "cli/LzwEncoder.h"
 
@@ -90,7 +96,8 @@ GifWriter::GifWriter(const std::filesystem::path& path, int width, int height)
       width_(width),
       height_(height),
       reference_(static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0))),
-      last_(reference_.size()) {
+      last_(reference_.size()),
+      keptMasks_(static_cast<std::size_t>(std::max(width, 0) / 16)) {
     if (!file_) throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
     if (width <= 0 || height <= 0 || width > 65535 || height > 65535) throw std::runtime_error("bad GIF size");
     put("GIF89a", 6);
@@ -173,6 +180,31 @@ int lastDifference(const std::uint8_t* a, const std::uint8_t* b, int n) {
     return x - 1;
 }
 
+#if defined(TRELVO_GIF_AVX2)
+// For each sixteen pixels of a row from the left, which keep what they show (one bit each, as addFrame's test
+// below), eight at a time; `last` takes the row's colours.
+__attribute__((target("avx2"))) void keptMasksAvx2(const std::uint32_t* row, const std::uint32_t* reference,
+                                                   std::uint32_t* last, int groups, std::uint16_t* masks) {
+    const __m256i colour = _mm256_set1_epi32(0xFFFFFF), tolerance = _mm256_set1_epi8(kStillTolerance);
+    for (int group = 0; group < groups; ++group) {
+        unsigned kept = 0;
+        for (int half = 0; half < 2; ++half) {
+            const int at = group * 16 + half * 8;
+            const __m256i p = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + at)), colour);
+            const __m256i was = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(reference + at));
+            const __m256i settled =
+                _mm256_cmpeq_epi32(p, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(last + at)));
+            const __m256i moved = _mm256_or_si256(_mm256_subs_epu8(p, was), _mm256_subs_epu8(was, p));
+            const __m256i close = _mm256_cmpeq_epi32(_mm256_subs_epu8(moved, tolerance), _mm256_setzero_si256());
+            const __m256i keep = _mm256_or_si256(_mm256_cmpeq_epi32(p, was), _mm256_andnot_si256(settled, close));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(last + at), p);
+            kept |= static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(keep))) << (half * 8);
+        }
+        masks[group] = static_cast<std::uint16_t>(kept);
+    }
+}
+#endif
+
 }  // namespace
 
 void GifWriter::addFrame(const std::uint32_t* pixels, int stride, int delay) {
@@ -221,8 +253,18 @@ void GifWriter::addFrame(const std::uint32_t* pixels, int stride, int delay) {
             };
             // Sixteen at a time: all keep what they show, and those that do not are drawn over, found bit by bit
             // (a branch per pixel would go either way at random across a moving picture).
-            for (; x + 16 <= width_; x += 16) {
+            const int groups = width_ / 16;
+#if defined(TRELVO_GIF_AVX2)
+            static const bool avx2 = __builtin_cpu_supports("avx2");
+            if (avx2) keptMasksAvx2(row, reference, last, groups, keptMasks_.data());
+#endif
+            for (int group = 0; group < groups; ++group, x += 16) {
+#if defined(TRELVO_GIF_AVX2)
+                const unsigned kept = avx2 ? keptMasks_[static_cast<std::size_t>(group)]
+                                           : keptOf(x) | keptOf(x + 4) << 4 | keptOf(x + 8) << 8 | keptOf(x + 12) << 12;
+#else
                 const unsigned kept = keptOf(x) | keptOf(x + 4) << 4 | keptOf(x + 8) << 8 | keptOf(x + 12) << 12;
+#endif
                 std::memcpy(out + x, before + x, 16);
                 for (unsigned drawn = ~kept & 0xFFFFu; drawn != 0; drawn &= drawn - 1) {
                     const int k = __builtin_ctz(drawn);

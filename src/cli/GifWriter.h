@@ -58,6 +58,7 @@ private:
     std::vector<std::uint8_t> indices_;     // the changed rectangle as written
     std::vector<std::uint32_t> reference_;  // each pixel's colour when its index in pending_ was chosen
     std::vector<std::uint32_t> last_;       // each pixel's colour in the latest frame
+    std::vector<std::uint16_t> keptMasks_;  // for a row, which pixels keep what they show, sixteen to an entry
     int pendingDelay_ = 0;
     bool anyShown_ = false, anyPending_ = false, failed_ = false;
 };
