@@ -158,6 +158,9 @@ public:
     std::uint32_t alphaEnd() const { return static_cast<std::uint32_t>(alphaEnd_); }
     void take(std::size_t count) { alphaEnd_ += count; }
     void row(const CoverageRow& r) { out_.rows[rowEnd_++] = r; }
+    // Where the next rows go (room for every row of the shape was made at the start); `takeRows` claims them.
+    CoverageRow* rowRoom() { return out_.rows.data() + rowEnd_; }
+    void takeRows(std::size_t count) { rowEnd_ += count; }
     // Leaves the buffer empty.
     bool refuse() {
         rowEnd_ = alphaEnd_ = 0;
@@ -309,6 +312,52 @@ void renderEdge(Cells& cells, QuoRem x1, QuoRem x2, std::int64_t dy, int sign) {
     return 2;
 }
 
+// One edge over a run of common rows: its step across a full row (from Edge::forward), its dy and rowSpan().
+struct FullStep {
+    QuoRem step;
+    std::int64_t dy, span;
+};
+
+// A run of common rows from row y (full, the edges apart, each within two pixels, neither upright), stepped
+// and worked out with nothing else to check; `left` and `right` are the edges' row origins, moved on. Returns
+// the first row that is not one (or fullEnd). Its state is local and written through pointers of its own,
+// so that the alpha stores (which may alias anything) leave it in registers.
+int commonRows(int y, int fullEnd, QuoRem& left, QuoRem& right, const FullStep& l, const FullStep& r,
+               RowWriter& writer) {
+    std::uint8_t* const alphas = writer.room(std::size_t{4} * static_cast<std::size_t>(fullEnd - y));
+    const std::uint32_t base = writer.alphaEnd();
+    CoverageRow* const rows = writer.rowRoom();
+    const QuoRem lStep = l.step, rStep = r.step;
+    const std::int64_t lDy = l.dy, rDy = r.dy, lSpan = l.span, rSpan = r.span;
+    QuoRem l1 = left, r1 = right;
+    std::uint32_t at = 0;
+    const int first = y;
+    for (; y < fullEnd; ++y) {
+        QuoRem l2 = l1, r2 = r1;
+        Edge::stepOn(l2, lStep, lDy);
+        Edge::stepOn(r2, rStep, rDy);
+        const int lLo = pixelOf(std::min(l1.quo, l2.quo)), lHi = pixelOf(std::max(l1.quo, l2.quo));
+        const int rLo = pixelOf(std::min(r1.quo, r2.quo)), rHi = pixelOf(std::max(r1.quo, r2.quo));
+        if (!(lHi + 1 < rLo && lHi - lLo <= 1 && rHi - rLo <= 1)) break;
+        const int leftCount = fullRowAlphas(l1, l2, lDy, lSpan, true, alphas + at);
+        const int rightCount = fullRowAlphas(r1, r2, rDy, rSpan, false, alphas + at + leftCount);
+        rows[y - first] = {y,
+                           lLo,
+                           rLo,
+                           base + at,
+                           base + at + static_cast<std::uint32_t>(leftCount),
+                           static_cast<std::uint16_t>(leftCount),
+                           static_cast<std::uint16_t>(rightCount),
+                           255};
+        at += static_cast<std::uint32_t>(leftCount + rightCount);
+        l1 = l2, r1 = r2;
+    }
+    writer.take(at);
+    writer.takeRows(static_cast<std::size_t>(y - first));
+    left = l1, right = r1;
+    return y;
+}
+
 }  // namespace
 
 bool twoEdgeCoverage(const FixedLine& leftLine, const FixedLine& rightLine, CoverageRows& out) {
@@ -334,8 +383,7 @@ bool twoEdgeCoverage(const FixedLine& leftLine, const FixedLine& rightLine, Cove
     QuoRem l1, r1;
     bool originsKnown = false;
     const int fullEnd = ybot / kGridY;  // rows before it end above ybot
-    // The common row: edges apart, each within two pixels, the inside fully covered between them. Kept inline in
-    // both loops below (as a call it costs the row loop half again).
+    // A common row met outside a run of them (an upright edge's, which commonRows does not step).
     auto commonRow = [&](int y, QuoRem from, QuoRem to, QuoRem rFrom, QuoRem rTo, int lLo, int rLo)
         __attribute__((always_inline)) {
         const std::uint32_t at = writer.alphaEnd();
@@ -351,19 +399,9 @@ bool twoEdgeCoverage(const FixedLine& leftLine, const FixedLine& rightLine, Cove
         // worked out with nothing else to check. The first row that is not one goes on below.
         if (y * kGridY >= ytop && y < fullEnd && left.dy && right.dy) {
             if (!originsKnown) l1 = left.rowOrigin(left.x), r1 = right.rowOrigin(right.x), originsKnown = true;
-            const std::int64_t leftDy = left.dy, rightDy = right.dy;
-            const QuoRem leftStep = Edge::forward(left.dxdyFull, leftDy),
-                         rightStep = Edge::forward(right.dxdyFull, rightDy);
-            for (; y < fullEnd; ++y) {
-                QuoRem l2 = l1, r2 = r1;
-                Edge::stepOn(l2, leftStep, leftDy);
-                Edge::stepOn(r2, rightStep, rightDy);
-                const int lLo = pixelOf(std::min(l1.quo, l2.quo)), lHi = pixelOf(std::max(l1.quo, l2.quo));
-                const int rLo = pixelOf(std::min(r1.quo, r2.quo)), rHi = pixelOf(std::max(r1.quo, r2.quo));
-                if (!(lHi + 1 < rLo && lHi - lLo <= 1 && rHi - rLo <= 1)) break;
-                commonRow(y, l1, l2, r1, r2, lLo, rLo);
-                l1 = l2, r1 = r2;
-            }
+            const FullStep l{Edge::forward(left.dxdyFull, left.dy), left.dy, leftSpan};
+            const FullStep r{Edge::forward(right.dxdyFull, right.dy), right.dy, rightSpan};
+            y = commonRows(y, fullEnd, l1, r1, l, r, writer);
             if (y * kGridY >= ybot) break;
         }
         const int rowTop = y * kGridY;
