@@ -27,12 +27,17 @@ struct Tap {
 };
 
 // The sample position of device pixel `c` along one axis: (c + offset + 0.5) through one row of the transform
-// whose other coefficient is zero, rounded half up as pixman rounds; then the two pixels around it.
-// Where padding makes both pixels the same edge pixel, the pair becomes the edge pixel and its neighbour with the
-// whole weight on the edge pixel: the same sums, and the second pixel always next to the first.
-Tap tapAt(Fixed coefficient, Fixed constant, int c, int offset, int size) {
+// whose other coefficient is zero, rounded half up as pixman rounds. From one pixel to the next it steps by exactly
+// `coefficient` (the product moves by whole units of 16.16 before the rounding), so a row's positions are added up.
+std::int64_t positionAt(Fixed coefficient, Fixed constant, int c, int offset) {
     const std::int64_t v = (std::int64_t{c} + offset) * 65536 + 32768;
-    const std::int64_t at = ((std::int64_t{coefficient} * v + std::int64_t{constant} * 65536 + 0x8000) >> 16) - 0x8000;
+    return ((std::int64_t{coefficient} * v + std::int64_t{constant} * 65536 + 0x8000) >> 16) - 0x8000;
+}
+
+// The two pixels around a position and the second's weight. Where padding makes both pixels the same edge pixel, the
+// pair becomes the edge pixel and its neighbour with the whole weight on the edge pixel: the same sums, and the
+// second pixel always next to the first.
+Tap tapOf(std::int64_t at, int size) {
     const std::int64_t index = at >> 16;
     const auto weight = static_cast<std::uint32_t>((at >> 9) & (kWeightRange - 1));
     if (size < 2) return {0, 0, weight};
@@ -285,8 +290,9 @@ bool compose(const Picture& from, const Transform& t, const Target& to, const st
         secondOffset.resize(width);
         weight.resize(width);
         int lowest = pixels, highest = -1;  // the line's pixels the taps reach
-        for (std::size_t i = 0; i < width; ++i) {
-            const Tap tap = tapAt(rowCoefficient, t.m[alongRow][2], box.x0 + static_cast<int>(i), t.ix, pixels);
+        std::int64_t at = positionAt(rowCoefficient, t.m[alongRow][2], box.x0, t.ix);
+        for (std::size_t i = 0; i < width; ++i, at += rowCoefficient) {
+            const Tap tap = tapOf(at, pixels);
             firstOffset[i] = tap.first * pixelStep;
             secondOffset[i] = tap.second * pixelStep;
             weight[i] = (tap.weight << 16) | (kWeightRange - tap.weight);
@@ -330,8 +336,9 @@ bool compose(const Picture& from, const Transform& t, const Target& to, const st
             l.to = begin < end ? end : 0;
             return l;
         };
-        for (int y = box.y0; y < box.y1; ++y) {
-            const Tap tap = tapAt(lineCoefficient, t.m[acrossRows][2], y, t.iy, lines);
+        std::int64_t lineAt = positionAt(lineCoefficient, t.m[acrossRows][2], box.y0, t.iy);
+        for (int y = box.y0; y < box.y1; ++y, lineAt += lineCoefficient) {
+            const Tap tap = tapOf(lineAt, lines);
             const int second = tap.weight == 0 ? tap.first : tap.second;  // a line weighted zero need not be read
             const Line& a = interpolated(tap.first, second);
             const Line& b = interpolated(second, tap.first);
