@@ -63,11 +63,14 @@ std::vector<PixelBox> DirtyRegion::bands(int rows) const {
     std::vector<PixelBox> out;
     rows = std::max(rows, 1);
     for (int y0 = firstRow_; y0 < endRow_; y0 += rows) {
-        PixelBox band{width_, y0, 0, std::min(y0 + rows, endRow_)};
-        for (int y = y0; y < band.y1; ++y) {
+        // An untouched row's span ({INT_MAX, INT_MIN}) changes neither end: no test for it.
+        int x0 = INT_MAX, x1 = INT_MIN;
+        const int y1 = std::min(y0 + rows, endRow_);
+        for (int y = y0; y < y1; ++y) {
             const Span& s = rows_[static_cast<std::size_t>(y)];
-            if (s.x0 < s.x1) band.x0 = std::min(band.x0, s.x0), band.x1 = std::max(band.x1, s.x1);
+            x0 = std::min(x0, s.x0), x1 = std::max(x1, s.x1);
         }
+        const PixelBox band{std::max(x0, 0), y0, std::min(x1, width_), y1};
         if (!band.empty()) out.push_back(band);
     }
     return out;
