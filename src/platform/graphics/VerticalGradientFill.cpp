@@ -313,9 +313,9 @@ void paintRows(const CoverageRows& coverage, RowColours rowColours, cairo_surfac
             lookUp(r.rightX, coverage.right(r));
         }
         const int insideFrom = std::max(0, r.leftX + r.leftCount), insideTo = std::min(width, r.rightX);
-        // Inside pixels the earlier paint left in this row's inside colour, and nothing has touched since.
         // What an earlier picture left in the row (read once, before any of its pixels is stored).
         const auto [staleX0, staleX1] = stale ? stale->rowSpan(y) : std::pair{INT_MAX, INT_MIN};
+        // Inside pixels the earlier paint left in this row's inside colour, and nothing has touched since.
         int keepFrom = insideTo, keepTo = insideTo;
         if (const auto k = static_cast<std::size_t>(y - oldFirst); k < oldCount) {
             const PaintedShape::Span& o = old[k];
