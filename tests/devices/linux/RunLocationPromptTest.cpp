@@ -3,6 +3,9 @@
 // buttons answers it, the fixes follow the answer, and the next launch does not ask again.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "devices/desktop/LiveProgram.h"
 #include "devices/desktop/WindowPicture.h"
 #include "devices/linux/DBusPeers.h"
@@ -34,17 +37,29 @@ struct Launch {
     bool journalHas(const std::string& text, std::chrono::milliseconds patience) const {
         return testing_support::eventually([&] { return journal().find(text) != std::string::npos; }, patience);
     }
-    // Clicks the middle of the alert's button over column `x`: its bottom row is the lowest light one there.
-    void clickAlertButtonAt(int x) const {
+    // The bottom row of the alert's box over column `x` (the lowest light pixel there), or -1.
+    int alertBottomAt(int x) const {
         int width = 0, height = 0;
         const auto pixels = testing_support::windowPicture(dispName(), std::stoul(window), width, height);
-        ASSERT_EQ(width, kWidth);
-        int bottom = -1;
-        for (int y = height - 1; y >= 0 && bottom < 0; --y) {
+        if (width != kWidth) return -1;
+        for (int y = height - 1; y >= 0; --y) {
             const auto p = pixels[static_cast<std::size_t>(y * width + x)];
-            if (((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200) bottom = y;
+            if (((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200) return y;
+        }
+        return -1;
+    }
+    // Clicks the middle of the alert's button over column `x`, once the box has stopped growing in (the same
+    // in two pictures a tenth of a second apart): on a loaded machine its animation runs late.
+    void clickAlertButtonAt(int x) const {
+        int bottom = alertBottomAt(x), previous = -2;
+        for (auto deadline = std::chrono::steady_clock::now() + 10s;
+             (bottom != previous || bottom <= kHeight / 2) && std::chrono::steady_clock::now() < deadline;) {
+            std::this_thread::sleep_for(100ms);
+            previous = bottom;
+            bottom = alertBottomAt(x);
         }
         ASSERT_GT(bottom, kHeight / 2) << "no alert box on screen";
+        ASSERT_EQ(bottom, previous) << "the alert box never stood still";
         ASSERT_EQ(testing_support::runToEnd({"xdotool", "mousemove", "--window", window, std::to_string(x),
                                              std::to_string(bottom - 22), "click", "1"},
                                             env),
