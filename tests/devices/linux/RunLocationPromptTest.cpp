@@ -48,8 +48,8 @@ struct Launch {
         }
         return -1;
     }
-    // Clicks the middle of the alert's button over column `x`, once the box has stopped growing in (the same
-    // in two pictures a tenth of a second apart): on a loaded machine its animation runs late.
+    // Clicks the middle of the alert's button over column `x`, once the box is on screen and stands still (the
+    // same in two pictures a tenth of a second apart): on a loaded machine the frame with it arrives late.
     void clickAlertButtonAt(int x) const {
         int bottom = alertBottomAt(x), previous = -2;
         for (auto deadline = std::chrono::steady_clock::now() + 10s;
