@@ -98,16 +98,21 @@ void DirtyRegion::addRowSpan(int y, int x0, int x1) {
 
 template <typename Spans>
 void DirtyRegion::addRowSpans(const Spans& spans) {
+    // The sizes and the rows in locals: the spans' stores (ints) could otherwise alias the members, and each
+    // would be read again after every row.
+    Span* const rows = rows_.data();
+    const int width = width_, height = height_;
     int first = firstRow_, end = endRow_;
     for (const auto& s : spans) {
-        if (s.y < 0 || s.y >= height_) continue;
-        const int x0 = std::max(s.x0, 0), x1 = std::min(s.x1, width_);
+        const int y = s.y;
+        if (y < 0 || y >= height) continue;
+        const int x0 = std::max(s.x0, 0), x1 = std::min(s.x1, width);
         if (x0 >= x1) continue;
-        Span& r = rows_[static_cast<std::size_t>(s.y)];
+        Span& r = rows[y];
         r.x0 = std::min(r.x0, x0);
         r.x1 = std::max(r.x1, x1);
-        first = std::min(first, s.y);
-        end = std::max(end, s.y + 1);
+        first = std::min(first, y);
+        end = std::max(end, y + 1);
     }
     firstRow_ = first;
     endRow_ = end;
