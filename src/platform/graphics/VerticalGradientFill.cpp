@@ -294,7 +294,9 @@ void paintRows(const CoverageRows& coverage, RowColours rowColours, cairo_surfac
     const std::size_t oldCount = before ? before->rows.size() : 0;
     const int oldFirst = oldCount ? old[0].y : 0;
     const std::uint8_t* alphas = coverage.alphas.data();
-    for (const CoverageRow& r : coverage.rows) {
+    for (const CoverageRow& next : coverage.rows) {
+        // A copy in locals: the pixel stores could alias the row's fields, read again after each of them.
+        const CoverageRow r = next;
         const int y = r.y;
         auto* row = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
         const auto colour = rowColours(y);
