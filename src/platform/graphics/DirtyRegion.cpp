@@ -4,6 +4,10 @@
 #include <climits>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/graphics/PixelFill.h"
 
 namespace graphics {
@@ -82,7 +86,20 @@ void DirtyRegion::clear(cairo_surface_t* surface, std::uint32_t pixel) {
     unsigned char* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
     PixelBox touched{width_, firstRow_, 0, endRow_};
-    for (int y = firstRow_; y < endRow_; ++y) {
+    const int end = endRow_;
+    for (int y = firstRow_; y < end; ++y) {
+#if defined(__SSE2__)
+        // Most rows in the range were taken out already (the fast paths set those they overwrite themselves):
+        // two untouched rows are passed over at once.
+        if (y + 1 < end) {
+            const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows_.data() + y));
+            const __m128i untouched = _mm_set_epi32(INT_MIN, INT_MAX, INT_MIN, INT_MAX);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(two, untouched)) == 0xffff) {
+                ++y;
+                continue;
+            }
+        }
+#endif
         Span& s = rows_[static_cast<std::size_t>(y)];
         if (s.x0 >= s.x1) continue;
         auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
