@@ -48,16 +48,10 @@ public:
         const Span& s = rows_[static_cast<std::size_t>(y)];
         return s.x0 <= x0 && x1 <= s.x1;
     }
-    // The span of row y, [first, second): empty (first >= second) where the row is untouched.
-    std::pair<int, int> rowSpan(int y) const {
-        if (y < firstRow_ || y >= endRow_) return {INT_MAX, INT_MIN};
-        const Span& s = rows_[static_cast<std::size_t>(y)];
-        return {s.x0, s.x1};
-    }
-    // Takes row y out of the region, for a caller that has set its pixels itself.
-    void takeRow(int y) {
-        if (y >= firstRow_ && y < endRow_) rows_[static_cast<std::size_t>(y)] = {INT_MAX, INT_MIN};
-    }
+    class RowTaker;
+    // The rows, for a loop that reads each row's span and takes rows out as it sets their pixels itself. Valid
+    // while the region is not changed otherwise.
+    inline RowTaker rowTaker();
     // Whether any pixel of [x0, x1) in row y may have been drawn on.
     bool touchesRow(int y, int x0, int x1) const {
         if (y < firstRow_ || y >= endRow_) return false;
@@ -83,6 +77,29 @@ private:
     std::vector<Span> rows_;
     int firstRow_ = 0, endRow_ = 0;  // rows outside [firstRow_, endRow_) are untouched
 };
+
+// The range and the rows held by value: the loop's pixel stores could alias the region's members, which would
+// then be read again after each of them. One made from no region holds no rows.
+class DirtyRegion::RowTaker {
+public:
+    RowTaker() = default;
+    // The span of row y, [first, second): empty (first >= second) where the row is untouched.
+    std::pair<int, int> span(int y) const {
+        if (y < first_ || y >= end_) return {INT_MAX, INT_MIN};
+        const Span& s = rows_[y];
+        return {s.x0, s.x1};
+    }
+    // Takes row y, whose span is not empty, out of the region.
+    void take(int y) { rows_[y] = {INT_MAX, INT_MIN}; }
+
+private:
+    friend class DirtyRegion;
+    RowTaker(Span* rows, int first, int end) : rows_(rows), first_(first), end_(end) {}
+    Span* rows_ = nullptr;
+    int first_ = 0, end_ = 0;
+};
+
+DirtyRegion::RowTaker DirtyRegion::rowTaker() { return {rows_.data(), firstRow_, endRow_}; }
 
 // Called for every row a fast path writes: kept inline.
 void DirtyRegion::addRowSpan(int y, int x0, int x1) {

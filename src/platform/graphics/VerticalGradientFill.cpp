@@ -294,6 +294,7 @@ void paintRows(const CoverageRows& coverage, RowColours rowColours, cairo_surfac
     const std::size_t oldCount = before ? before->rows.size() : 0;
     const int oldFirst = oldCount ? old[0].y : 0;
     const std::uint8_t* alphas = coverage.alphas.data();
+    DirtyRegion::RowTaker staleRows = stale ? stale->rowTaker() : DirtyRegion::RowTaker{};
     for (const CoverageRow& next : coverage.rows) {
         // A copy in locals: the pixel stores could alias the row's fields, read again after each of them.
         const CoverageRow r = next;
@@ -316,7 +317,7 @@ void paintRows(const CoverageRows& coverage, RowColours rowColours, cairo_surfac
         }
         const int insideFrom = std::max(0, r.leftX + r.leftCount), insideTo = std::min(width, r.rightX);
         // What an earlier picture left in the row (read once, before any of its pixels is stored).
-        const auto [staleX0, staleX1] = stale ? stale->rowSpan(y) : std::pair{INT_MAX, INT_MIN};
+        const auto [staleX0, staleX1] = staleRows.span(y);
         // Inside pixels the earlier paint left in this row's inside colour, and nothing has touched since.
         int keepFrom = insideTo, keepTo = insideTo;
         if (const auto k = static_cast<std::size_t>(y - oldFirst); k < oldCount) {
@@ -340,7 +341,7 @@ void paintRows(const CoverageRows& coverage, RowColours rowColours, cairo_surfac
             } else {
                 fillPixels(row + staleX0, staleX1 - staleX0, 0);
             }
-            stale->takeRow(y);
+            staleRows.take(y);
         }
         *out++ = {y, x0, x1, insideFrom, insideTo, r.inside};
     }
