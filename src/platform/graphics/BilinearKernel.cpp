@@ -253,6 +253,29 @@ void over(const std::uint32_t* source, std::size_t n, std::uint8_t* out) {
     overPortable(source, n, out);
 }
 
+// pixman's IN of premultiplied pixels by a constant alpha: each channel times alpha / 255, rounded.
+void scaleRow(std::uint32_t* pixels, std::size_t n, std::uint32_t alpha) {
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(0x80), scale = _mm_set1_epi16(0x101);
+    const __m128i a = _mm_set1_epi16(static_cast<short>(alpha));
+    auto scaled = [&](__m128i p) { return _mm_mulhi_epu16(_mm_adds_epu16(_mm_mullo_epi16(p, a), half), scale); };
+    for (; x + 4 <= n; x += 4) {
+        auto* at = reinterpret_cast<__m128i*>(pixels + x);
+        const __m128i p = _mm_loadu_si128(at);
+        _mm_storeu_si128(at, _mm_packus_epi16(scaled(_mm_unpacklo_epi8(p, zero)), scaled(_mm_unpackhi_epi8(p, zero))));
+    }
+#endif
+    for (; x < n; ++x) {
+        auto scaledLanes = [alpha](std::uint32_t lanes) {
+            const std::uint32_t t = (lanes & 0xff00ffU) * alpha + 0x800080U;
+            return ((t + ((t >> 8) & 0xff00ffU)) >> 8) & 0xff00ffU;
+        };
+        pixels[x] = scaledLanes(pixels[x]) | (scaledLanes(pixels[x] >> 8) << 8);
+    }
+}
+
 // An interpolated line, kept by the picture line it comes from. Only [from, to) may differ from zero: for OVER
 // the rest of the picture line is clear, and neither interpolated nor composited.
 struct Line {
@@ -263,7 +286,8 @@ struct Line {
 
 }  // namespace
 
-bool compose(const Picture& from, const Transform& t, const Target& to, const std::vector<Box>& boxes, Operator op) {
+bool compose(const Picture& from, const Transform& t, const Target& to, const std::vector<Box>& boxes, Operator op,
+             std::uint8_t alpha) {
     // Along the axes, each device row samples two picture rows; turned a quarter, two picture columns.
     const bool alongAxes = t.m[0][1] == 0 && t.m[1][0] == 0;
     const bool quarterTurn = t.m[0][0] == 0 && t.m[1][1] == 0;
@@ -352,7 +376,31 @@ bool compose(const Picture& from, const Transform& t, const Target& to, const st
             if (begin >= end) continue;
             combineLines(a.lanes.data() + 4 * begin, b.lanes.data() + 4 * begin, tap.weight, end - begin,
                          reinterpret_cast<std::uint8_t*>(blended.data()));
+            if (alpha != 255) scaleRow(blended.data(), end - begin, alpha);
             over(blended.data(), end - begin, row + 4 * begin);
+        }
+    }
+    return true;
+}
+
+bool samplesClear(const Picture& from, const Transform& t, const Box& box) {
+    if (t.m[0][1] != 0 || t.m[1][0] != 0 || box.x0 >= box.x1 || box.y0 >= box.y1) return false;
+    // The taps of a box's first and last pixels along each axis bound those of the pixels between.
+    auto reach = [](Fixed coefficient, Fixed constant, int c0, int c1, int offset, int size, int& low, int& high) {
+        const Tap a = tapOf(positionAt(coefficient, constant, c0, offset), size);
+        const Tap b = tapOf(positionAt(coefficient, constant, c1 - 1, offset), size);
+        low = std::min({a.first, a.second, b.first, b.second});
+        high = std::max({a.first, a.second, b.first, b.second});
+    };
+    int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    reach(t.m[0][0], t.m[0][2], box.x0, box.x1, t.ix, from.width, x0, x1);
+    reach(t.m[1][1], t.m[1][2], box.y0, box.y1, t.iy, from.height, y0, y1);
+    for (int y = y0; y <= y1; ++y) {
+        const std::uint8_t* row = from.pixels + static_cast<std::ptrdiff_t>(y) * from.stride;
+        for (int x = x0; x <= x1; ++x) {
+            std::uint32_t p;
+            std::memcpy(&p, row + 4 * x, 4);
+            if (p != 0) return false;
         }
     }
     return true;

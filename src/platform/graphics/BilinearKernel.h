@@ -37,9 +37,14 @@ struct Target {
 enum class Operator { source, over };
 
 // Draws every box (disjoint, within the target). False, having drawn nothing, for a transform that neither
-// scales along the axes nor turns by a quarter.
+// scales along the axes nor turns by a quarter. With OVER, `alpha` below 255 scales each sample first, as pixman's
+// constant mask does (each channel times alpha / 255, rounded).
 bool compose(const Picture& from, const Transform& transform, const Target& to, const std::vector<Box>& boxes,
-             Operator op);
+             Operator op, std::uint8_t alpha = 255);
+
+// Whether every device pixel of `box` samples only clear picture pixels (it then draws nothing with OVER), for a
+// transform along the axes; false for any other.
+bool samplesClear(const Picture& from, const Transform& transform, const Box& box);
 
 // pixman's OVER of `n` premultiplied pixels onto the row at `out` (ARGB32 in memory order), with its rounding and
 // saturation; clear pixels leave the row as it is.

@@ -491,7 +491,7 @@ void Context::drawImage(const Image& image, Rect dest, double alpha) {
     cairo_rectangle(cr, dest.minX(), dest.minY(), dest.width(), dest.height());
     if (alpha >= 1) {
         fillScaledImage(cr);
-    } else {
+    } else if (!paintBoxWithAlpha(cr, alpha)) {
         cairo_clip(cr);
         cairo_paint_with_alpha(cr, alpha);
     }

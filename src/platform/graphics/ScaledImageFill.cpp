@@ -1,6 +1,7 @@
 #include "platform/graphics/ScaledImageFill.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -107,8 +108,8 @@ bool isImage(cairo_surface_t* s) {
            cairo_image_surface_get_height(s) > 0;
 }
 
-// The current path in device coordinates as one box on whole pixels, if it is one.
-bool pathBox(cairo_t* cr, bilinear::Box& box) {
+// The current path in device coordinates as one axis-aligned rectangle, if it is one: x0, y0, x1, y1.
+bool pathRectangle(cairo_t* cr, std::array<double, 4>& r) {
     cairo_save(cr);
     cairo_identity_matrix(cr);
     cairo_path_t* path = cairo_copy_path(cr);
@@ -141,10 +142,17 @@ bool pathBox(cairo_t* cr, bilinear::Box& box) {
     const bool horizontalFirst = ay == by && bx == cx && cy == dy && dx == ax;
     const bool verticalFirst = ax == bx && by == cy && cx == dx && dy == ay;
     if (!horizontalFirst && !verticalFirst) return false;
-    const double x0 = std::min(ax, cx), x1 = std::max(ax, cx), y0 = std::min(ay, cy), y1 = std::max(ay, cy);
-    for (const double v : {x0, x1, y0, y1})
-        if (v != std::floor(v) || std::abs(v) > 1e7) return false;
-    box = {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1)};
+    r = {std::min(ax, cx), std::min(ay, cy), std::max(ax, cx), std::max(ay, cy)};
+    return std::all_of(r.begin(), r.end(), [](double v) { return std::abs(v) <= 1e7; });
+}
+
+// The current path in device coordinates as one box on whole pixels, if it is one.
+bool pathBox(cairo_t* cr, bilinear::Box& box) {
+    std::array<double, 4> r{};
+    if (!pathRectangle(cr, r)) return false;
+    for (const double v : r)
+        if (v != std::floor(v)) return false;
+    box = {static_cast<int>(r[0]), static_cast<int>(r[1]), static_cast<int>(r[2]), static_cast<int>(r[3])};
     return true;
 }
 
@@ -172,20 +180,22 @@ bilinear::Box intersection(const bilinear::Box& a, const bilinear::Box& b) {
 }
 bool isEmpty(const bilinear::Box& b) { return b.x0 >= b.x1 || b.y0 >= b.y1; }
 
-}  // namespace
-
-bool fillWithScaledImage(cairo_t* cr) {
-    const cairo_operator_t op = cairo_get_operator(cr);
-    if (op != CAIRO_OPERATOR_SOURCE && op != CAIRO_OPERATOR_OVER) return false;
-    cairo_pattern_t* source = cairo_get_source(cr);
+// The source and target as this path covers them, and Cairo's device-to-pattern matrix; false where not covered.
+struct Drawing {
     cairo_surface_t* picture = nullptr;
+    cairo_surface_t* target = nullptr;
+    cairo_matrix_t toPattern{};
+};
+
+bool coveredDrawing(cairo_t* cr, Drawing& d) {
+    cairo_pattern_t* source = cairo_get_source(cr);
     if (cairo_pattern_get_type(source) != CAIRO_PATTERN_TYPE_SURFACE ||
         cairo_pattern_get_extend(source) != CAIRO_EXTEND_PAD ||
         cairo_pattern_get_filter(source) != CAIRO_FILTER_BILINEAR ||
-        cairo_pattern_get_surface(source, &picture) != CAIRO_STATUS_SUCCESS || !isImage(picture))
+        cairo_pattern_get_surface(source, &d.picture) != CAIRO_STATUS_SUCCESS || !isImage(d.picture))
         return false;
-    cairo_surface_t* target = cairo_get_target(cr);
-    if (cairo_get_group_target(cr) != target || target == picture || !isImage(target)) return false;
+    d.target = cairo_get_target(cr);
+    if (cairo_get_group_target(cr) != d.target || d.target == d.picture || !isImage(d.target)) return false;
 
     // Device to pattern space as Cairo composes it: the inverse of the CTM it keeps, then the pattern's matrix.
     cairo_matrix_t inverse{1, 0, 0, 1, 0, 0};
@@ -194,10 +204,26 @@ bool fillWithScaledImage(cairo_t* cr) {
     cairo_device_to_user(cr, &inverse.x0, &inverse.y0);
     cairo_matrix_t patternMatrix;
     cairo_pattern_get_matrix(source, &patternMatrix);
-    cairo_matrix_t toPattern;
-    cairo_matrix_multiply(&toPattern, &inverse, &patternMatrix);
+    cairo_matrix_multiply(&d.toPattern, &inverse, &patternMatrix);
     // Unity scales may turn into a copy or nearest sampling; those stay with Cairo.
-    if (hasUnityScale(toPattern)) return false;
+    return !hasUnityScale(d.toPattern);
+}
+
+bilinear::Picture pictureOf(cairo_surface_t* s) {
+    return {reinterpret_cast<const std::uint8_t*>(cairo_image_surface_get_data(s)), cairo_image_surface_get_width(s),
+            cairo_image_surface_get_height(s), cairo_image_surface_get_stride(s)};
+}
+
+}  // namespace
+
+bool fillWithScaledImage(cairo_t* cr) {
+    const cairo_operator_t op = cairo_get_operator(cr);
+    if (op != CAIRO_OPERATOR_SOURCE && op != CAIRO_OPERATOR_OVER) return false;
+    Drawing drawing;
+    if (!coveredDrawing(cr, drawing)) return false;
+    cairo_surface_t* picture = drawing.picture;
+    cairo_surface_t* target = drawing.target;
+    const cairo_matrix_t& toPattern = drawing.toPattern;
 
     bilinear::Box path{};
     if (!pathBox(cr, path)) return false;
@@ -236,6 +262,70 @@ bool fillWithScaledImage(cairo_t* cr) {
     const auto mode = op == CAIRO_OPERATOR_SOURCE ? bilinear::Operator::source : bilinear::Operator::over;
     if (!bilinear::compose(from, transform, to, boxes, mode)) return false;
     for (const auto& b : boxes) cairo_surface_mark_dirty_rectangle(target, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
+    cairo_new_path(cr);
+    return true;
+}
+
+bool paintBoxWithAlpha(cairo_t* cr, double alpha) {
+    if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER || !(alpha > 0 && alpha < 1)) return false;
+    Drawing drawing;
+    if (!coveredDrawing(cr, drawing)) return false;
+    std::array<double, 4> rectangle{};
+    if (!pathRectangle(cr, rectangle)) return false;
+    // Cairo holds the clip's edges in 24.8 fixed point; the pixels they cut into take part coverage.
+    std::array<std::int64_t, 4> edge{};
+    for (int i = 0; i < 4; ++i) edge[i] = static_cast<std::int64_t>(std::nearbyint(rectangle[i] * 256));
+    const auto floorPixel = [](std::int64_t v) { return static_cast<int>(v >> 8); };
+    const auto ceilPixel = [](std::int64_t v) { return static_cast<int>((v + 255) >> 8); };
+    const bilinear::Box surface{0, 0, cairo_image_surface_get_width(drawing.target),
+                                cairo_image_surface_get_height(drawing.target)};
+    const bilinear::Box extent =
+        intersection({floorPixel(edge[0]), floorPixel(edge[1]), ceilPixel(edge[2]), ceilPixel(edge[3])}, surface);
+    if (isEmpty(extent)) {
+        cairo_new_path(cr);
+        return true;
+    }
+    // Any clip already there must hold the whole extent, so that the new one is the box alone.
+    std::vector<bilinear::Box> clip;
+    if (!clipBoxes(cr, clip) || clip.size() != 1) return false;
+    const bilinear::Box held = intersection(clip[0], extent);
+    if (held.x0 != extent.x0 || held.y0 != extent.y0 || held.x1 != extent.x1 || held.y1 != extent.y1) return false;
+
+    const double xc = extent.x0 + (extent.x1 - extent.x0) / 2.0, yc = extent.y0 + (extent.y1 - extent.y0) / 2.0;
+    bilinear::Transform transform{};
+    if (!pixmanTransform(drawing.toPattern, xc, yc, transform)) return false;
+    cairo_surface_flush(drawing.picture);
+    const bilinear::Picture from = pictureOf(drawing.picture);
+    if (!from.pixels) return false;
+    // The pixels wholly inside the box take the constant alpha; those its edges cut into must draw nothing (the
+    // picture is clear where they sample), so their part coverage does not matter.
+    const bilinear::Box inside =
+        intersection({ceilPixel(edge[0]), ceilPixel(edge[1]), floorPixel(edge[2]), floorPixel(edge[3])}, extent);
+    if (isEmpty(inside)) {
+        if (!bilinear::samplesClear(from, transform, extent)) return false;
+        cairo_new_path(cr);
+        return true;
+    }
+    const std::array<bilinear::Box, 4> cut = {bilinear::Box{extent.x0, extent.y0, extent.x1, inside.y0},
+                                              bilinear::Box{extent.x0, inside.y1, extent.x1, extent.y1},
+                                              bilinear::Box{extent.x0, inside.y0, inside.x0, inside.y1},
+                                              bilinear::Box{inside.x1, inside.y0, extent.x1, inside.y1}};
+    for (const auto& b : cut)
+        if (!isEmpty(b) && !bilinear::samplesClear(from, transform, b)) return false;
+
+    cairo_surface_flush(drawing.target);
+    const bilinear::Target to{cairo_image_surface_get_data(drawing.target),
+                              cairo_image_surface_get_stride(drawing.target)};
+    if (!to.pixels) return false;
+    // Cairo's mask byte for a wholly covered pixel: the alpha as its 16-bit colour holds it, cut to 8 bits.
+    const auto mask = static_cast<std::uint8_t>(static_cast<std::uint32_t>(alpha * 65535.0 + 0.5) >> 8);
+    if (mask == 0) {
+        cairo_new_path(cr);
+        return true;
+    }
+    if (!bilinear::compose(from, transform, to, {inside}, bilinear::Operator::over, mask)) return false;
+    cairo_surface_mark_dirty_rectangle(drawing.target, inside.x0, inside.y0, inside.x1 - inside.x0,
+                                       inside.y1 - inside.y0);
     cairo_new_path(cr);
     return true;
 }

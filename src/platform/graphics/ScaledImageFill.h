@@ -15,6 +15,13 @@ namespace graphics {
 // nothing (the caller then fills through Cairo).
 bool fillWithScaledImage(cairo_t* cr);
 
+// Paints the source at `alpha` through the current path, one axis-aligned box with edges anywhere, as cairo_clip
+// and then cairo_paint_with_alpha would, and clears the path; returns false having changed nothing where not
+// covered. Covered: OVER of the source above, an alpha between 0 and 1, no other clip within the box's pixels, and
+// a picture that is clear wherever the pixels the box's edges cut into sample it (as a word's picture is at its
+// margins), so that only the wholly covered pixels draw.
+bool paintBoxWithAlpha(cairo_t* cr, double alpha);
+
 // cairo_fill, through fillWithScaledImage where it covers the fill.
 void fillScaledImage(cairo_t* cr);
 

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <numbers>
 #include <ostream>
 #include <string>
@@ -233,3 +234,117 @@ TEST(ScaledImageFillDeclines, ATurnThatIsNoQuarterAndAClipThatIsNoBox) {
 }
 
 }  // namespace
+
+// A fading, growing word: its picture (clear at the margins, as a label's is) painted at an alpha through a box
+// with edges anywhere, as cairo_clip and cairo_paint_with_alpha; the fast path must give Cairo's bytes for every
+// alpha, scale and position, and take the paint only where the picture is clear under the box's cut edges.
+TEST(ScaledImageFillPaintWithAlpha, GivesCairosBytes) {
+    constexpr int kWidth = 300, kHeight = 220, kPictureWidth = 91, kPictureHeight = 53;
+    auto word = [](int margin) {
+        Surface s = picture(kPictureWidth, kPictureHeight, false);
+        cairo_surface_flush(s.get());
+        auto* data = cairo_image_surface_get_data(s.get());
+        const int stride = cairo_image_surface_get_stride(s.get());
+        for (int y = 0; y < kPictureHeight; ++y)
+            for (int x = 0; x < kPictureWidth; ++x)
+                if (std::min({x, y, kPictureWidth - 1 - x, kPictureHeight - 1 - y}) < margin)
+                    std::memset(data + static_cast<std::ptrdiff_t>(y) * stride + 4 * x, 0, 4);
+        cairo_surface_mark_dirty(s.get());
+        return s;
+    };
+    auto draw = [&](cairo_surface_t* image, double alpha, double grow, double x, double y, double scale,
+                    const Rect* clip, bool fast, bool* taken) {
+        Surface target = surface(kWidth, kHeight);
+        cairo_t* cr = cairo_create(target.get());
+        cairo_pattern_t* backdrop = cairo_pattern_create_linear(0, 0, kWidth, kHeight);
+        cairo_pattern_add_color_stop_rgba(backdrop, 0, 0.1, 0.6, 0.9, 1);
+        cairo_pattern_add_color_stop_rgba(backdrop, 1, 0.9, 0.2, 0.1, 0.7);
+        cairo_set_source(cr, backdrop);
+        cairo_paint(cr);
+        cairo_pattern_destroy(backdrop);
+        if (clip) {
+            cairo_rectangle(cr, clip->x, clip->y, clip->w, clip->h);
+            cairo_clip(cr);
+        }
+        cairo_scale(cr, scale, scale);
+        // The word's layer grows about its centre; its picture has two pixels a point.
+        const double w = kPictureWidth / 2.0 * grow, h = kPictureHeight / 2.0 * grow;
+        const double sx = w / static_cast<float>(kPictureWidth), sy = h / static_cast<float>(kPictureHeight);
+        cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image);
+        cairo_matrix_t m;
+        cairo_matrix_init_scale(&m, 1.0 / sx, 1.0 / sy);
+        cairo_matrix_translate(&m, -(x - w / 2), -(y - h / 2));
+        cairo_pattern_set_matrix(pattern, &m);
+        cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+        cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+        cairo_set_source(cr, pattern);
+        cairo_pattern_destroy(pattern);
+        cairo_rectangle(cr, x - w / 2, y - h / 2, w, h);
+        if (!fast || !(*taken = graphics::paintBoxWithAlpha(cr, alpha))) {
+            cairo_clip(cr);
+            cairo_paint_with_alpha(cr, alpha);
+        }
+        cairo_destroy(cr);
+        return same_bytes::pictureOf(target.get());
+    };
+    const Surface clearMargins = word(3), inkToTheEdge = word(0);
+    const Rect around{5, 3, 290, 210}, across{70, 60, 100, 100};
+    int taken = 0, cases = 0;
+    for (const double scale : {1.0, 2.0, 1.5}) {
+        for (int step = 0; step < 24; ++step) {
+            // The word's frames: growing from 1x to 2x while the alpha falls, at centres off the pixel grid.
+            const double t = step / 23.0;
+            const double alpha = step == 0 ? 0.999 : step == 23 ? 0.002 : 1 - t + (step % 5) * 0.0013;
+            const double grow = 1 + t;
+            const double x = 75 / scale * 1.0 + 0.37 * step / scale, y = 55 / scale + 0.29 * step / scale;
+            for (cairo_surface_t* image : {clearMargins.get(), inkToTheEdge.get()}) {
+                for (const Rect* clip : {static_cast<const Rect*>(nullptr), &around, &across}) {
+                    ++cases;
+                    const auto cairo = draw(image, alpha, grow, x, y, scale, clip, false, nullptr);
+                    bool took = false;
+                    const auto fast = draw(image, alpha, grow, x, y, scale, clip, true, &took);
+                    taken += took;
+                    EXPECT_TRUE(same_bytes::same(fast, cairo)) << "scale " << scale << " alpha " << alpha << " grow "
+                                                               << grow << (took ? " taken" : " declined");
+                    if (image == inkToTheEdge.get() || clip == &across) {
+                        EXPECT_FALSE(took) << step;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(taken, cases / 8) << "the word's frames are taken";
+}
+
+// Every alpha Cairo can be given maps to the mask byte it uses for a wholly covered pixel.
+TEST(ScaledImageFillPaintWithAlpha, EveryMaskByte) {
+    const Surface image = picture(40, 40, true);
+    for (int i = 1; i < 2000; ++i) {
+        const double alpha = i / 2000.0;
+        std::vector<same_bytes::Picture> results;
+        for (const bool fast : {false, true}) {
+            Surface target = surface(60, 60);
+            cairo_t* cr = cairo_create(target.get());
+            cairo_set_source_rgba(cr, 0.2, 0.4, 0.6, 1);
+            cairo_paint(cr);
+            cairo_pattern_t* pattern = cairo_pattern_create_for_surface(image.get());
+            cairo_matrix_t m;
+            cairo_matrix_init_scale(&m, 0.5, 0.5);
+            cairo_pattern_set_matrix(pattern, &m);
+            cairo_pattern_set_filter(pattern, CAIRO_FILTER_BILINEAR);
+            cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+            cairo_set_source(cr, pattern);
+            cairo_pattern_destroy(pattern);
+            cairo_rectangle(cr, 10, 10, 40, 40);
+            if (fast) {
+                EXPECT_TRUE(graphics::paintBoxWithAlpha(cr, alpha)) << alpha;
+            } else {
+                cairo_clip(cr);
+                cairo_paint_with_alpha(cr, alpha);
+            }
+            cairo_destroy(cr);
+            results.push_back(same_bytes::pictureOf(target.get()));
+        }
+        ASSERT_TRUE(same_bytes::same(results[1], results[0])) << alpha;
+    }
+}
