@@ -276,6 +276,18 @@ void scaleRow(std::uint32_t* pixels, std::size_t n, std::uint32_t alpha) {
     }
 }
 
+// Whether four pixels side by side are all clear.
+bool clearFour(const std::uint8_t* p) {
+#if defined(__SSE2__)
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(v, _mm_setzero_si128())) == 0xffff;
+#else
+    std::uint32_t q[4];
+    std::memcpy(q, p, 16);
+    return (q[0] | q[1] | q[2] | q[3]) == 0;
+#endif
+}
+
 // An interpolated line, kept by the picture line it comes from. Only [from, to) may differ from zero: for OVER
 // the rest of the picture line is clear, and neither interpolated nor composited.
 struct Line {
@@ -323,6 +335,10 @@ bool compose(const Picture& from, const Transform& t, const Target& to, const st
             lowest = std::min(lowest, tap.first);
             highest = std::max(highest, tap.second);
         }
+        // Whether the taps' offsets never fall along the row (a picture that is not mirrored).
+        bool increasing = true;
+        for (std::size_t i = 1; i < width && increasing; ++i)
+            increasing = firstOffset[i] >= firstOffset[i - 1] && secondOffset[i] >= secondOffset[i - 1];
         if (op == Operator::over) blended.resize(width);
         std::array<Line, 2> cache;
         for (auto& l : cache) l.lanes.assign(4 * width, 0);
@@ -341,13 +357,30 @@ bool compose(const Picture& from, const Transform& t, const Target& to, const st
                     return p == 0;
                 };
                 int first = lowest, last = highest;
+                if (pixelStep == 4) {
+                    // Four pixels at a time where they lie side by side.
+                    while (first + 3 <= last && clearFour(line + std::ptrdiff_t{first} * 4)) first += 4;
+                    while (last - 3 >= first && clearFour(line + std::ptrdiff_t{last - 3} * 4)) last -= 4;
+                }
                 while (first <= last && clear(first)) ++first;
                 while (last >= first && clear(last)) --last;
                 auto reaches = [&](std::size_t i) {
                     return secondOffset[i] >= first * pixelStep && firstOffset[i] <= last * pixelStep;
                 };
-                while (begin < end && !reaches(begin)) ++begin;
-                while (end > begin && !reaches(end - 1)) --end;
+                if (increasing) {
+                    // The offsets only grow along the row: the pixels that reach the ink are found by halving.
+                    const std::int32_t low = first * pixelStep, high = last * pixelStep;
+                    begin = static_cast<std::size_t>(std::partition_point(secondOffset.begin(), secondOffset.end(),
+                                                                          [low](std::int32_t o) { return o < low; }) -
+                                                     secondOffset.begin());
+                    end = static_cast<std::size_t>(std::partition_point(firstOffset.begin(), firstOffset.end(),
+                                                                        [high](std::int32_t o) { return o <= high; }) -
+                                                   firstOffset.begin());
+                    if (first > last || begin > end) begin = end = 0;
+                } else {
+                    while (begin < end && !reaches(begin)) ++begin;
+                    while (end > begin && !reaches(end - 1)) --end;
+                }
             }
             // Zero what the previous line left outside the new one's range.
             for (std::size_t i = l.from; i < std::min(l.to, begin); ++i) std::memset(&l.lanes[4 * i], 0, 8);
