@@ -35,24 +35,25 @@ struct GradientKey {
     bool operator==(const GradientKey&) const = default;
 };
 
-// Only gradients Cairo composites as gradients, varying down the rows and constant along them.
-std::optional<GradientKey> keyOf(cairo_pattern_t* gradient, const cairo_matrix_t& ctm, int rows, int firstRow) {
+// Only gradients Cairo composites as gradients, varying down the rows and constant along them: their key, written
+// into `key` (reused, so that a paint allocates nothing), or false.
+bool keyOf(cairo_pattern_t* gradient, const cairo_matrix_t& ctm, int rows, int firstRow, GradientKey& key) {
     if (cairo_pattern_status(gradient) != CAIRO_STATUS_SUCCESS ||
         cairo_pattern_get_type(gradient) != CAIRO_PATTERN_TYPE_LINEAR)
-        return std::nullopt;
+        return false;
     cairo_matrix_t patternMatrix;
     cairo_pattern_get_matrix(gradient, &patternMatrix);
-    if (!isWholePixelTranslation(patternMatrix) || patternMatrix.x0 != 0 || patternMatrix.y0 != 0) return std::nullopt;
+    if (!isWholePixelTranslation(patternMatrix) || patternMatrix.x0 != 0 || patternMatrix.y0 != 0) return false;
 #if CAIRO_VERSION >= CAIRO_VERSION_ENCODE(1, 18, 0)
     // A dithered gradient's pixel depends on its column too.
-    if (cairo_pattern_get_dither(gradient) != CAIRO_DITHER_NONE) return std::nullopt;
+    if (cairo_pattern_get_dither(gradient) != CAIRO_DITHER_NONE) return false;
 #endif
-    GradientKey key;
     cairo_pattern_get_linear_points(gradient, &key.x0, &key.y0, &key.x1, &key.y1);
-    if (key.x0 != key.x1 || key.y0 == key.y1) return std::nullopt;
+    if (key.x0 != key.x1 || key.y0 == key.y1) return false;
+    key.stops.clear();  // its room kept for the next
     int count = 0;
     cairo_pattern_get_color_stop_count(gradient, &count);
-    if (count < 2) return std::nullopt;
+    if (count < 2) return false;
     bool oneColour = true, clear = true;
     for (int i = 0; i < count; ++i) {
         double s[5];
@@ -62,7 +63,7 @@ std::optional<GradientKey> keyOf(cairo_pattern_t* gradient, const cairo_matrix_t
         clear = clear && s[4] == 0;
     }
     // Cairo draws a one-colour gradient as a solid colour, and a clear one not at all.
-    if (oneColour || clear) return std::nullopt;
+    if (oneColour || clear) return false;
     key.extend = cairo_pattern_get_extend(gradient);
     key.sx = ctm.xx;
     key.sy = ctm.yy;
@@ -70,7 +71,7 @@ std::optional<GradientKey> keyOf(cairo_pattern_t* gradient, const cairo_matrix_t
     key.ty = ctm.y0;
     key.rows = rows;
     key.firstRow = std::clamp(firstRow, 0, rows);
-    return key;
+    return true;
 }
 
 // Each channel of a premultiplied pixel scaled by coverage / 255, rounded as pixman rounds: the four channels
@@ -121,6 +122,7 @@ struct ThreadState {
     std::vector<Table> tables;
     std::uint64_t uses = 0;
     SurfaceHandle coverage;  // A8, all zero between uses
+    GradientKey key;         // the key of the gradient being painted
 };
 thread_local ThreadState threadState;
 
@@ -175,7 +177,7 @@ bool build(Table& table, cairo_pattern_t* gradient, const cairo_matrix_t& ctm) {
 }
 
 // The built table for `key`, or nullptr when it is seen for the first time (it is then remembered).
-const Table* tableFor(GradientKey key, cairo_pattern_t* gradient, const cairo_matrix_t& ctm) {
+const Table* tableFor(const GradientKey& key, cairo_pattern_t* gradient, const cairo_matrix_t& ctm) {
     auto& tables = threadState.tables;
     const std::uint64_t use = ++threadState.uses;
     auto it = std::find_if(tables.begin(), tables.end(), [&](const Table& t) { return t.key == key; });
@@ -184,7 +186,7 @@ const Table* tableFor(GradientKey key, cairo_pattern_t* gradient, const cairo_ma
             tables.erase(std::min_element(tables.begin(), tables.end(),
                                           [](const Table& a, const Table& b) { return a.lastUse < b.lastUse; }));
         Table seen;
-        seen.key = std::move(key);
+        seen.key = key;
         seen.lastUse = use;
         tables.push_back(std::move(seen));
         return nullptr;
@@ -429,9 +431,8 @@ bool paintVerticalGradientThroughClip(cairo_surface_t* target, const ClipPath& c
     if (const auto shape = twoEdgesOf(clip, width, height)) {
         if (shape->box.empty()) return true;
         if (drawn.touches(shape->box)) return false;
-        auto key = keyOf(gradient, gradientCtm, height, shape->top);
-        if (!key) return false;
-        const Table* table = tableFor(std::move(*key), gradient, gradientCtm);
+        if (!keyOf(gradient, gradientCtm, height, shape->top, threadState.key)) return false;
+        const Table* table = tableFor(threadState.key, gradient, gradientCtm);
         return table && paintTwoEdges(*shape, *table, target, drawn, stale, painted);
     }
 
@@ -456,9 +457,8 @@ bool paintVerticalGradientThroughClip(cairo_surface_t* target, const ClipPath& c
     if (drawn.touches(box)) return false;
 
     const double top = std::clamp(std::floor(uy0 * m.yy + m.y0), 0.0, static_cast<double>(height));
-    auto key = keyOf(gradient, gradientCtm, height, static_cast<int>(top));
-    if (!key) return false;
-    const Table* table = tableFor(std::move(*key), gradient, gradientCtm);
+    if (!keyOf(gradient, gradientCtm, height, static_cast<int>(top), threadState.key)) return false;
+    const Table* table = tableFor(threadState.key, gradient, gradientCtm);
     if (!table) return false;
 
     if (stale) stale->clear(target, 0);
