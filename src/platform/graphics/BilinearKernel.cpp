@@ -254,7 +254,7 @@ void over(const std::uint32_t* source, std::size_t n, std::uint8_t* out) {
 }
 
 // pixman's IN of premultiplied pixels by a constant alpha: each channel times alpha / 255, rounded.
-void scaleRow(std::uint32_t* pixels, std::size_t n, std::uint32_t alpha) {
+void scalePortable(std::uint32_t* pixels, std::size_t n, std::uint32_t alpha) {
     std::size_t x = 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
@@ -274,6 +274,37 @@ void scaleRow(std::uint32_t* pixels, std::size_t n, std::uint32_t alpha) {
         };
         pixels[x] = scaledLanes(pixels[x]) | (scaledLanes(pixels[x] >> 8) << 8);
     }
+}
+
+#if defined(TRELVO_BILINEAR_AVX2)
+// Sixteen 16-bit channels times alpha / 255, rounded.
+__attribute__((target("avx2"))) inline __m256i scaledLanes(__m256i p, __m256i alpha) {
+    return _mm256_mulhi_epu16(_mm256_adds_epu16(_mm256_mullo_epi16(p, alpha), _mm256_set1_epi16(0x80)),
+                              _mm256_set1_epi16(0x101));
+}
+
+// The same IN, eight pixels at a time.
+__attribute__((target("avx2"))) void scaleAvx2(std::uint32_t* pixels, std::size_t n, std::uint32_t alpha) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i a = _mm256_set1_epi16(static_cast<short>(alpha));
+    std::size_t x = 0;
+    for (; x + 8 <= n; x += 8) {
+        auto* at = reinterpret_cast<__m256i*>(pixels + x);
+        const __m256i p = _mm256_loadu_si256(at);
+        if (_mm256_testz_si256(p, p)) continue;
+        _mm256_storeu_si256(at, _mm256_packus_epi16(scaledLanes(_mm256_unpacklo_epi8(p, zero), a),
+                                                    scaledLanes(_mm256_unpackhi_epi8(p, zero), a)));
+    }
+    _mm256_zeroupper();
+    scalePortable(pixels + x, n - x, alpha);
+}
+#endif
+
+void scaleRow(std::uint32_t* pixels, std::size_t n, std::uint32_t alpha) {
+#if defined(TRELVO_BILINEAR_AVX2)
+    if (useAvx2) return scaleAvx2(pixels, n, alpha);
+#endif
+    scalePortable(pixels, n, alpha);
 }
 
 // Whether four pixels side by side are all clear.

@@ -302,7 +302,10 @@ TEST(ScaledImageFillPaintWithAlpha, GivesCairosBytes) {
                     ++cases;
                     const auto cairo = draw(image, alpha, grow, x, y, scale, clip, false, nullptr);
                     bool took = false;
+                    // The widest loops this processor has on even steps, the SSE2 and portable ones on odd.
+                    graphics::bilinear::allowAvx2(step % 2 == 0);
                     const auto fast = draw(image, alpha, grow, x, y, scale, clip, true, &took);
+                    graphics::bilinear::allowAvx2(true);
                     taken += took;
                     EXPECT_TRUE(same_bytes::same(fast, cairo)) << "scale " << scale << " alpha " << alpha << " grow "
                                                                << grow << (took ? " taken" : " declined");
