@@ -15,6 +15,10 @@
 #include "platform/graphics/PixelFill.h"
 #include "platform/graphics/TwoEdgeCoverage.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace graphics {
 
 namespace {
@@ -86,6 +90,23 @@ public:
         return static_cast<std::uint32_t>(t | t >> 24);
     }
     std::uint32_t full() const { return pixel_; }  // at coverage 255
+    // The pixels at two coverages into out[0] and out[1] (an edge's two pixels in a row). With SSE2 both at once,
+    // each channel in a 16-bit lane, rounded the same way.
+    void two(std::uint32_t c0, std::uint32_t c1, std::uint32_t* out) const {
+#if defined(__SSE2__)
+        const __m128i channels = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(pixel_)), _mm_setzero_si128());
+        __m128i coverage = _mm_cvtsi32_si128(static_cast<int>(c0 | c1 << 16));
+        coverage = _mm_unpacklo_epi16(coverage, coverage);
+        coverage = _mm_unpacklo_epi32(coverage, coverage);  // c0 in the first four lanes, c1 in the next four
+        __m128i t =
+            _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi64(channels, channels), coverage), _mm_set1_epi16(0x80));
+        t = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(t, t));
+#else
+        out[0] = (*this)(c0);
+        out[1] = (*this)(c1);
+#endif
+    }
 
 private:
     static constexpr std::uint64_t kLanes = 0x00ff00ff00ff00ffull;
@@ -100,6 +121,10 @@ struct TableRow {
     const std::uint32_t* entries;
     std::uint32_t operator()(std::uint32_t coverage) const { return entries[coverage]; }
     std::uint32_t full() const { return entries[255]; }
+    void two(std::uint32_t c0, std::uint32_t c1, std::uint32_t* out) const {
+        out[0] = entries[c0];
+        out[1] = entries[c1];
+    }
 };
 
 // For each row from the key's first, the pixel Cairo composites onto a transparent one at each coverage, in a
@@ -305,10 +330,15 @@ void paintRows(const CoverageRows& coverage, RowColours rowColours, cairo_surfac
         const auto colour = rowColours(y);
         const int end = r.rightX + r.rightCount;
         if (r.leftX >= 0 && end <= width) {
-            const std::uint8_t* a = alphas + r.leftAt;
-            for (int i = 0; i < r.leftCount; ++i) row[r.leftX + i] = colour(a[i]);
-            a = alphas + r.rightAt;
-            for (int i = 0; i < r.rightCount; ++i) row[r.rightX + i] = colour(a[i]);
+            // Most edges cover one or two pixels of a row.
+            auto edge = [&](int x0, const std::uint8_t* a, int count) {
+                if (count == 2)
+                    colour.two(a[0], a[1], row + x0);
+                else
+                    for (int i = 0; i < count; ++i) row[x0 + i] = colour(a[i]);
+            };
+            edge(r.leftX, alphas + r.leftAt, r.leftCount);
+            edge(r.rightX, alphas + r.rightAt, r.rightCount);
         } else {  // partly beyond the target's sides
             auto lookUp = [&](int x0, std::span<const std::uint8_t> run) {
                 const int from = std::max(0, -x0), to = std::min(static_cast<int>(run.size()), width - x0);
