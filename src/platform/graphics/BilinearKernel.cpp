@@ -36,8 +36,9 @@ std::int64_t positionAt(Fixed coefficient, Fixed constant, int c, int offset) {
 
 // The two pixels around a position and the second's weight. Where padding makes both pixels the same edge pixel, the
 // pair becomes the edge pixel and its neighbour with the whole weight on the edge pixel: the same sums, and the
-// second pixel always next to the first.
-Tap tapOf(std::int64_t at, int size) {
+// second pixel always next to the first. Inlined: called on its own, the pair came back through the stack as two
+// stores read as one, which stalls every call.
+[[gnu::always_inline]] inline Tap tapOf(std::int64_t at, int size) {
     const std::int64_t index = at >> 16;
     const auto weight = static_cast<std::uint32_t>((at >> 9) & (kWeightRange - 1));
     if (size < 2) return {0, 0, weight};
