@@ -464,7 +464,7 @@ bool samplesClear(const Picture& from, const Transform& t, const Box& box) {
         const std::uint8_t* row = from.pixels + static_cast<std::ptrdiff_t>(y) * from.stride;
         for (int x = x0; x <= x1; ++x) {
             std::uint32_t p;
-            std::memcpy(&p, row + 4 * x, 4);
+            std::memcpy(&p, row + static_cast<std::ptrdiff_t>(x) * 4, 4);
             if (p != 0) return false;
         }
     }

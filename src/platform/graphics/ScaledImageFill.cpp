@@ -318,6 +318,8 @@ bool paintBoxWithAlpha(cairo_t* cr, double alpha) {
                               cairo_image_surface_get_stride(drawing.target)};
     if (!to.pixels) return false;
     // Cairo's mask byte for a wholly covered pixel: the alpha as its 16-bit colour holds it, cut to 8 bits.
+    // Cairo rounds by adding a half and truncating; std::lround differs where the sum rounds up.
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings)
     const auto mask = static_cast<std::uint8_t>(static_cast<std::uint32_t>(alpha * 65535.0 + 0.5) >> 8);
     if (mask == 0) {
         cairo_new_path(cr);
