@@ -135,10 +135,12 @@ TEST(RunWithGpsd, AWalkFromAMovingLogSumsItsDistance) {
         },
         20s));
     window = window.substr(0, window.find('\n'));
-    // 0.1 s between sentences: the walk lasts long enough to start a test part way.
+    // At 0.05 s a sentence the walk lasts long enough to start a test part way.
     peers::GpsFake gpsfake(dir, port, kGpsLogs + "/trimble-lassen_iq-playacar.log", true);
     const auto journal = [&] { return peers::readAll(dir / "journal.txt"); };
-    ASSERT_TRUE(testing_support::eventually([&] { return journalFixes(journal()).size() >= 2; }, 20s)) << journal();
+    ASSERT_TRUE(testing_support::eventually([&] { return journalFixes(journal()).size() >= 2; }, 20s))
+        << journal() << "trelvo's stderr:\n"
+        << peers::readAll(dir / "stderr.txt") << gpsfake.errors();
     const std::string clicked = window;
     ASSERT_EQ(xdotool({"mousemove", "--window", clicked, "104", "400", "click", "1"}), 0);
     gpsfake.waitForEnd();
