@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -63,17 +64,40 @@ bool DirtyRegion::touches(PixelBox box) const {
     return false;
 }
 
+std::pair<int, int> DirtyRegion::reachOf(const Span* spans, int n) {
+    int x0 = INT_MAX, x1 = INT_MIN, i = 0;
+#if defined(__SSE2__)
+    // Four spans a step, two to a register in lanes x0, x1, x0, x1. SSE2 has no 32-bit min or max: a lane takes
+    // the new value where the held one is greater (x0) or not greater (x1), which the flipped compare says.
+    const __m128i flipX1 = _mm_set_epi32(-1, 0, -1, 0);
+    auto widen = [flipX1](__m128i held, __m128i v) {
+        const __m128i take = _mm_xor_si128(_mm_cmpgt_epi32(held, v), flipX1);
+        return _mm_or_si128(_mm_and_si128(take, v), _mm_andnot_si128(take, held));
+    };
+    if (n >= 4) {
+        __m128i a = _mm_set_epi32(INT_MIN, INT_MAX, INT_MIN, INT_MAX), b = a;
+        for (; i + 4 <= n; i += 4) {
+            a = widen(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(spans + i)));
+            b = widen(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(spans + i + 2)));
+        }
+        a = widen(a, b);
+        a = widen(a, _mm_unpackhi_epi64(a, a));
+        x0 = _mm_cvtsi128_si32(a);
+        x1 = _mm_cvtsi128_si32(_mm_srli_si128(a, 4));
+    }
+#endif
+    for (; i < n; ++i) x0 = std::min(x0, spans[i].x0), x1 = std::max(x1, spans[i].x1);
+    return {x0, x1};
+}
+
 std::vector<PixelBox> DirtyRegion::bands(int rows) const {
     std::vector<PixelBox> out;
     rows = std::max(rows, 1);
+    // One allocation, not one per doubling.
+    if (!empty()) out.reserve(static_cast<std::size_t>((endRow_ - firstRow_ - 1) / rows + 1));
     for (int y0 = firstRow_; y0 < endRow_; y0 += rows) {
-        // An untouched row's span ({INT_MAX, INT_MIN}) changes neither end: no test for it.
-        int x0 = INT_MAX, x1 = INT_MIN;
         const int y1 = std::min(y0 + rows, endRow_);
-        for (int y = y0; y < y1; ++y) {
-            const Span& s = rows_[static_cast<std::size_t>(y)];
-            x0 = std::min(x0, s.x0), x1 = std::max(x1, s.x1);
-        }
+        const auto [x0, x1] = reachOf(rows_.data() + y0, y1 - y0);
         const PixelBox band{std::max(x0, 0), y0, std::min(x1, width_), y1};
         if (!band.empty()) out.push_back(band);
     }
@@ -87,20 +111,31 @@ void DirtyRegion::clear(cairo_surface_t* surface, std::uint32_t pixel) {
     const int stride = cairo_image_surface_get_stride(surface);
     PixelBox touched{width_, firstRow_, 0, endRow_};
     const int end = endRow_;
+    // The rows in a local: the pixel stores could alias the member, which would be read again after each.
+    Span* const rows = rows_.data();
     for (int y = firstRow_; y < end; ++y) {
 #if defined(__SSE2__)
         // Most rows in the range were taken out already (the fast paths set those they overwrite themselves):
-        // two untouched rows are passed over at once.
-        if (y + 1 < end) {
-            const __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows_.data() + y));
-            const __m128i untouched = _mm_set_epi32(INT_MIN, INT_MAX, INT_MIN, INT_MAX);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(two, untouched)) == 0xffff) {
-                ++y;
+        // eight untouched rows are passed over at once, else two.
+        const __m128i untouched = _mm_set_epi32(INT_MIN, INT_MAX, INT_MIN, INT_MAX);
+        const auto* at = reinterpret_cast<const __m128i*>(rows + y);
+        auto isUntouched = [untouched](const __m128i* pair) {
+            return _mm_cmpeq_epi32(_mm_loadu_si128(pair), untouched);
+        };
+        if (y + 8 <= end) {
+            const __m128i all = _mm_and_si128(_mm_and_si128(isUntouched(at), isUntouched(at + 1)),
+                                              _mm_and_si128(isUntouched(at + 2), isUntouched(at + 3)));
+            if (_mm_movemask_epi8(all) == 0xffff) {
+                y += 7;
                 continue;
             }
         }
+        if (y + 1 < end && _mm_movemask_epi8(isUntouched(at)) == 0xffff) {
+            ++y;
+            continue;
+        }
 #endif
-        Span& s = rows_[static_cast<std::size_t>(y)];
+        Span& s = rows[y];
         if (s.x0 >= s.x1) continue;
         auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
         if (pixel == 0)

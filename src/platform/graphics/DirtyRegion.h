@@ -72,6 +72,9 @@ private:
         int x0, x1;  // empty when x0 >= x1
     };
     PixelBox clipped(PixelBox box) const;
+    // The least x0 and the greatest x1 of `n` spans. An untouched span ({INT_MAX, INT_MIN}) moves neither end,
+    // so it needs no test of its own.
+    static std::pair<int, int> reachOf(const Span* spans, int n);
 
     int width_ = 0, height_ = 0;
     std::vector<Span> rows_;

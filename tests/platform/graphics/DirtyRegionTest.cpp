@@ -1,0 +1,53 @@
+// A region's bands: each box covers the spans of its rows, the ends taken four spans at a time with a scalar
+// tail, so every band height and every row range (whole steps, tails, untouched rows between) must give the
+// boxes a row-by-row union gives.
+#include "platform/graphics/DirtyRegion.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <random>
+#include <vector>
+
+namespace {
+
+TEST(DirtyRegionBands, EachBandIsTheUnionOfItsRowsSpans) {
+    constexpr int kW = 300, kH = 120;
+    std::mt19937 random(7);
+    for (int round = 0; round < 400; ++round) {
+        graphics::DirtyRegion region(kW, kH);
+        std::vector<int> x0(kH, INT_MAX), x1(kH, INT_MIN);
+        // A few rows touched, some spans reaching past either side (clipped), most rows left untouched.
+        const int touched = static_cast<int>(random() % 40);
+        for (int i = 0; i < touched; ++i) {
+            const int y = static_cast<int>(random() % kH);
+            const int a = static_cast<int>(random() % (kW + 40)) - 20;
+            const int b = a + static_cast<int>(random() % 60);
+            region.addRowSpan(y, a, b);
+            const int ca = std::max(a, 0), cb = std::min(b, kW);
+            if (ca < cb) x0[y] = std::min(x0[y], ca), x1[y] = std::max(x1[y], cb);
+        }
+        for (const int rows : {1, 3, 4, 7, 32, 200}) {
+            int first = kH, end = 0;
+            for (int y = 0; y < kH; ++y)
+                if (x0[y] < x1[y]) first = std::min(first, y), end = y + 1;
+            std::vector<graphics::PixelBox> expected;
+            for (int y0 = first; y0 < end; y0 += rows) {
+                graphics::PixelBox b{INT_MAX, y0, INT_MIN, std::min(y0 + rows, end)};
+                for (int y = b.y0; y < b.y1; ++y) b.x0 = std::min(b.x0, x0[y]), b.x1 = std::max(b.x1, x1[y]);
+                if (!b.empty()) expected.push_back(b);
+            }
+            const auto got = region.bands(rows);
+            ASSERT_EQ(got.size(), expected.size()) << "round " << round << ", rows " << rows;
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                EXPECT_EQ(got[i].x0, expected[i].x0) << "round " << round << ", rows " << rows << ", band " << i;
+                EXPECT_EQ(got[i].x1, expected[i].x1) << "round " << round << ", rows " << rows << ", band " << i;
+                EXPECT_EQ(got[i].y0, expected[i].y0) << "round " << round << ", rows " << rows << ", band " << i;
+                EXPECT_EQ(got[i].y1, expected[i].y1) << "round " << round << ", rows " << rows << ", band " << i;
+            }
+        }
+    }
+}
+
+}  // namespace
