@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -121,21 +122,25 @@ void DirtyRegion::addRowSpans(const Spans& spans) {
     // The sizes and the rows in locals: the spans' stores (ints) could otherwise alias the members, and each
     // would be read again after every row.
     Span* const rows = rows_.data();
-    const int width = width_, height = height_;
-    int first = firstRow_, end = endRow_;
+    const int width = width_;
+    const auto height = static_cast<unsigned>(height_);
+    // A span that adds nothing: off the buffer, or empty once clipped to it.
+    auto adds = [width, height](const auto& s) {
+        return static_cast<unsigned>(s.y) < height && std::max(s.x0, 0) < std::min(s.x1, width);
+    };
     for (const auto& s : spans) {
-        const int y = s.y;
-        if (y < 0 || y >= height) continue;
-        const int x0 = std::max(s.x0, 0), x1 = std::min(s.x1, width);
-        if (x0 >= x1) continue;
-        Span& r = rows[y];
-        r.x0 = std::min(r.x0, x0);
-        r.x1 = std::max(r.x1, x1);
-        first = std::min(first, y);
-        end = std::max(end, y + 1);
+        if (!adds(s)) continue;
+        Span& r = rows[s.y];
+        r.x0 = std::min(r.x0, std::max(s.x0, 0));
+        r.x1 = std::max(r.x1, std::min(s.x1, width));
     }
-    firstRow_ = first;
-    endRow_ = end;
+    // Listed top to bottom: the range widens to the first and the last span that added.
+    auto first = std::begin(spans), last = std::end(spans);
+    while (first != last && !adds(*first)) ++first;
+    if (first == last) return;
+    while (!adds(*std::prev(last))) --last;
+    firstRow_ = std::min(firstRow_, first->y);
+    endRow_ = std::max(endRow_, std::prev(last)->y + 1);
 }
 
 void DirtyRegion::clearRowExcept(int y, int keepX0, int keepX1, std::uint32_t* row, std::uint32_t pixel) {
