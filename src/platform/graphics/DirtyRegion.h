@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cstdint>
 #include <iterator>
@@ -36,6 +37,10 @@ public:
     // widened once, not row by row.
     template <typename Spans>
     void addRowSpans(const Spans& spans);
+    // addRowSpans for spans already within the buffer (each row in [0, height), x0 and x1 in [0, width]), as a
+    // painter that wrote those pixels has them: only empty spans are passed over.
+    template <typename Spans>
+    void addInsideRowSpans(const Spans& spans);
     void add(const DirtyRegion& other);  // of the same size
     void addAll();
     // Empties the region without touching any pixels.
@@ -139,6 +144,25 @@ void DirtyRegion::addRowSpans(const Spans& spans) {
     while (first != last && !adds(*first)) ++first;
     if (first == last) return;
     while (!adds(*std::prev(last))) --last;
+    firstRow_ = std::min(firstRow_, first->y);
+    endRow_ = std::max(endRow_, std::prev(last)->y + 1);
+}
+
+template <typename Spans>
+void DirtyRegion::addInsideRowSpans(const Spans& spans) {
+    Span* const rows = rows_.data();  // in a local, as in addRowSpans
+    for (const auto& s : spans) {
+        assert(s.y >= 0 && s.y < height_ && s.x0 >= 0 && s.x1 <= width_);
+        if (s.x0 >= s.x1) continue;
+        Span& r = rows[s.y];
+        r.x0 = std::min(r.x0, s.x0);
+        r.x1 = std::max(r.x1, s.x1);
+    }
+    // Listed top to bottom: the range widens to the first and the last span that is not empty.
+    auto first = std::begin(spans), last = std::end(spans);
+    while (first != last && first->x0 >= first->x1) ++first;
+    if (first == last) return;
+    while (std::prev(last)->x0 >= std::prev(last)->x1) --last;
     firstRow_ = std::min(firstRow_, first->y);
     endRow_ = std::max(endRow_, std::prev(last)->y + 1);
 }

@@ -377,7 +377,7 @@ void paintRows(const CoverageRows& coverage, RowColours rowColours, cairo_surfac
         }
         *out++ = {y, x0, x1, insideFrom, insideTo, r.inside};
     }
-    drawn.addRowSpans(written);
+    drawn.addInsideRowSpans(written);
 }
 
 // Whether the buffer still holds, untouched, the same shape painted in the same colours: every row the record
@@ -405,7 +405,7 @@ bool paintTwoEdges(const TwoEdges& shape, const Table& table, cairo_surface_t* t
             auto* row = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(r.y) * stride);
             stale->clearRowExcept(r.y, r.x0, r.x1, row, 0);
         }
-        drawn.addRowSpans(painted->rows);
+        drawn.addInsideRowSpans(painted->rows);
         painted->thisPicture = true;
         const PixelBox& b = shape.box;
         cairo_surface_mark_dirty_rectangle(target, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);

@@ -2,7 +2,7 @@
 // tail, so every band height and every row range (whole steps, tails, untouched rows between) must give the
 // boxes a row-by-row union gives. Spans added as a list widen the rows' range from the first and the last span
 // that adds anything, so lists that start or end off the buffer or with empty spans must add what span-by-span
-// adding does.
+// adding does, and so must a painter's list of spans within the buffer.
 #include "platform/graphics/DirtyRegion.h"
 
 #include <gtest/gtest.h>
@@ -58,34 +58,43 @@ TEST(DirtyRegionBands, AListOfSpansAddsWhatEachSpanAddsOnItsOwn) {
     };
     constexpr int kW = 200, kH = 90;
     std::mt19937 random(11);
-    for (int round = 0; round < 400; ++round) {
-        graphics::DirtyRegion listed(kW, kH), oneByOne(kW, kH);
-        // Some rows touched before, as a picture's earlier drawing would have.
-        for (int i = 0; i < 3; ++i) {
-            const int y = static_cast<int>(random() % kH), x = static_cast<int>(random() % kW);
-            listed.addRowSpan(y, x, x + 5);
-            oneByOne.addRowSpan(y, x, x + 5);
-        }
-        // Top to bottom, from above the buffer to below it, with empty and off-side spans among them.
-        std::vector<RowSpan> spans;
-        for (int y = static_cast<int>(random() % 120) - 15; y < kH + 15 && spans.size() < 40;
-             y += static_cast<int>(random() % 4)) {
-            const int kind = static_cast<int>(random() % 4);
-            const int a = static_cast<int>(random() % (kW + 40)) - 20;
-            const int b = kind == 0   ? a - static_cast<int>(random() % 5)
-                          : kind == 1 ? -3
-                                      : a + 1 + static_cast<int>(random() % 50);
-            spans.push_back({y, a, b});
-            oneByOne.addRowSpan(y, a, b);
-        }
-        listed.addRowSpans(spans);
-        ASSERT_EQ(listed.empty(), oneByOne.empty()) << "round " << round;
-        const auto got = listed.bands(1), expected = oneByOne.bands(1);
-        ASSERT_EQ(got.size(), expected.size()) << "round " << round;
-        for (std::size_t i = 0; i < got.size(); ++i) {
-            EXPECT_EQ(got[i].y0, expected[i].y0) << "round " << round << ", band " << i;
-            EXPECT_EQ(got[i].x0, expected[i].x0) << "round " << round << ", band " << i;
-            EXPECT_EQ(got[i].x1, expected[i].x1) << "round " << round << ", band " << i;
+    // A list as anyone gives it (rows and columns beyond the buffer), and one as a painter gives it (within the
+    // buffer), both with empty spans among them.
+    for (const bool inside : {false, true}) {
+        for (int round = 0; round < 400; ++round) {
+            graphics::DirtyRegion listed(kW, kH), oneByOne(kW, kH);
+            // Some rows touched before, as a picture's earlier drawing would have.
+            for (int i = 0; i < 3; ++i) {
+                const int y = static_cast<int>(random() % kH), x = static_cast<int>(random() % kW);
+                listed.addRowSpan(y, x, x + 5);
+                oneByOne.addRowSpan(y, x, x + 5);
+            }
+            const int margin = inside ? 0 : 15;
+            std::vector<RowSpan> spans;
+            for (int y = static_cast<int>(random() % (kH + margin)) - margin; y < kH + margin && spans.size() < 40;
+                 y += static_cast<int>(random() % 4)) {
+                if (y < 0 && inside) continue;
+                const int kind = static_cast<int>(random() % 4);
+                int a = static_cast<int>(random() % (kW + 40)) - 20;
+                int b = kind == 0   ? a - static_cast<int>(random() % 5)
+                        : kind == 1 ? -3
+                                    : a + 1 + static_cast<int>(random() % 50);
+                if (inside) a = std::clamp(a, 0, kW), b = std::clamp(b, 0, kW);
+                spans.push_back({y, a, b});
+                oneByOne.addRowSpan(y, a, b);
+            }
+            if (inside)
+                listed.addInsideRowSpans(spans);
+            else
+                listed.addRowSpans(spans);
+            ASSERT_EQ(listed.empty(), oneByOne.empty()) << "round " << round << ", inside " << inside;
+            const auto got = listed.bands(1), expected = oneByOne.bands(1);
+            ASSERT_EQ(got.size(), expected.size()) << "round " << round << ", inside " << inside;
+            for (std::size_t i = 0; i < got.size(); ++i) {
+                EXPECT_EQ(got[i].y0, expected[i].y0) << "round " << round << ", band " << i << ", inside " << inside;
+                EXPECT_EQ(got[i].x0, expected[i].x0) << "round " << round << ", band " << i << ", inside " << inside;
+                EXPECT_EQ(got[i].x1, expected[i].x1) << "round " << round << ", band " << i << ", inside " << inside;
+            }
         }
     }
 }
