@@ -259,7 +259,7 @@ bool strokeFromKeptCoverage(cairo_t* cr, const Color& color, DirtyRegion& drawn,
             for (std::uint32_t j = 0; j < r.length; ++j) out[j] = table[a[j]];
         }
     }
-    drawn.addRowSpans(stroke->rows);
+    drawn.addInsideRowSpans(stroke->rows);  // within the buffer: its box is, checked above
     if (!b.empty()) cairo_surface_mark_dirty_rectangle(target, b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0);
     cairo_new_path(cr);
     return true;
