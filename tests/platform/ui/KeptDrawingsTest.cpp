@@ -12,13 +12,13 @@
 #include "platform/graphics/Font.h"
 #include "platform/graphics/Image.h"
 #include "platform/graphics/ImageContext.h"
-#include "platform/graphics/SameBytes.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Compositor.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WholeScreen.h"
 #include "platform/ui/Window.h"
 #include "support/SimPhone.h"
 
@@ -66,13 +66,7 @@ protected:
         ui::Compositor::clearCaches();
     }
 
-    void compose(const std::string& what) {
-        const auto frame = ui::Compositor::composeScreen(kScale);
-        const auto whole = ui::Compositor::renderWholeScreen(kScale);
-        EXPECT_TRUE(same_bytes::same(same_bytes::pictureOf(frame.image->cairoSurface()),
-                                     same_bytes::pictureOf(whole->cairoSurface())))
-            << what;
-    }
+    void compose(const std::string& what) { whole_screen::expectComposedFrameIsWholeScreen(kScale, what); }
 
     template <typename V>
     std::shared_ptr<V> add(std::shared_ptr<V> view, ui::View* into = nullptr) {

@@ -11,11 +11,11 @@
 
 #include "platform/graphics/Context.h"
 #include "platform/graphics/Image.h"
-#include "platform/graphics/SameBytes.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Compositor.h"
 #include "platform/ui/Layer.h"
 #include "platform/ui/ViewController.h"
+#include "platform/ui/WholeScreen.h"
 #include "platform/ui/Window.h"
 #include "support/SimPhone.h"
 
@@ -85,13 +85,7 @@ protected:
 
     // Composes a frame (the damaged part only, once a frame is on screen) and holds it to the whole screen
     // drawn afresh, which draws every layer.
-    void compose(const std::string& what) {
-        const auto frame = ui::Compositor::composeScreen(kScale);
-        const auto whole = ui::Compositor::renderWholeScreen(kScale);
-        EXPECT_TRUE(same_bytes::same(same_bytes::pictureOf(frame.image->cairoSurface()),
-                                     same_bytes::pictureOf(whole->cairoSurface())))
-            << what;
-    }
+    void compose(const std::string& what) { whole_screen::expectComposedFrameIsWholeScreen(kScale, what); }
 
     static constexpr double kScale = 2;
     testing_support::SimPhone phone_;
