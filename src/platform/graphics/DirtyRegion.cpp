@@ -94,7 +94,10 @@ std::vector<PixelBox> DirtyRegion::bands(int rows) const {
     std::vector<PixelBox> out;
     rows = std::max(rows, 1);
     // One allocation, not one per doubling.
-    if (!empty()) out.reserve(static_cast<std::size_t>((endRow_ - firstRow_ - 1) / rows + 1));
+    if (!empty()) {
+        const int bandCount = (endRow_ - firstRow_ - 1) / rows + 1;
+        out.reserve(static_cast<std::size_t>(bandCount));
+    }
     for (int y0 = firstRow_; y0 < endRow_; y0 += rows) {
         const int y1 = std::min(y0 + rows, endRow_);
         const auto [x0, x1] = reachOf(rows_.data() + y0, y1 - y0);
