@@ -22,6 +22,7 @@ void Feedback::vibrate(std::function<void(bool)> done) {
         }
         GVariantBuilder hints;
         g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&hints, "{sv}", "profile", g_variant_new_string("quiet"));  // vibration, no sound
         GVariant* args = g_variant_new("(ssa{sv}i)", options_.appId.c_str(), options_.event.c_str(), &hints, -1);
         worker_.call(connection_, "org.sigxcpu.Feedback", "/org/sigxcpu/Feedback", "org.sigxcpu.Feedback",
                      "TriggerFeedback", args, "(u)", options_.timeout, [this, done](const DBusWorker::Reply& reply) {

@@ -1,6 +1,9 @@
 #pragma once
 // Vibration through feedbackd (org.sigxcpu.Feedback on the session bus), as the mobile shells give
-// haptic feedback: TriggerFeedback with the app's id and a feedback event whose theme entry vibrates.
+// haptic feedback: TriggerFeedback with the app's id, a feedback event whose theme entry vibrates, and the
+// hint that caps this event at the "quiet" profile. A theme's events play a sound as well at the "full"
+// profile (the default one gives "message-new-instant" a chime): the app plays its own warning beep, so
+// feedbackd is to vibrate only.
 // feedbackd absent or failing: no vibration and one log line until it answers again.
 //
 // Ownership and threads: owns a D-Bus worker thread. vibrate() is thread-safe and returns at once; `log`

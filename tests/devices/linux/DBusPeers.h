@@ -82,7 +82,7 @@ private:
     std::string address_;
 };
 
-// Log lines from a service, which come on its worker thread.'s worker thread.
+// Log lines from a service, which come on its worker thread.
 struct Lines {
     std::mutex mutex;
     std::vector<std::string> lines;

@@ -46,7 +46,9 @@ TEST_F(DBusServices, VibrationReachesFeedbackdWithTheAppsIdAndEvent) {
     auto result = delivered.get_future();
     feedback.vibrate([&](bool ok) { delivered.set_value(ok); });
     EXPECT_EQ(within(result, 5s), std::optional(true));
-    EXPECT_NE(feedbackd.calls().find("TriggerFeedback \"app.trelvo.Trelvo\" \"message-new-instant\""),
+    // The event capped at the quiet profile: feedbackd vibrates and plays none of its theme's sounds.
+    EXPECT_NE(feedbackd.calls().find(
+                  "TriggerFeedback \"app.trelvo.Trelvo\" \"message-new-instant\" {\"profile\": \"quiet\"} -1"),
               std::string::npos)
         << feedbackd.calls();
     EXPECT_TRUE(log.all().empty());
