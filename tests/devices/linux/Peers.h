@@ -84,7 +84,19 @@ public:
         ::waitpid(pid_, nullptr, 0);
         pid_ = -1;
     }
-    bool running() const { return pid_ > 0 && ::waitpid(pid_, nullptr, WNOHANG) == 0; }
+    // Whether the process ends by itself within `d` (it is then reaped, and nothing is left to kill).
+    bool endsWithin(std::chrono::milliseconds d) {
+        const auto deadline = std::chrono::steady_clock::now() + d;
+        while (pid_ > 0) {
+            if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+                pid_ = -1;
+                return true;
+            }
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    }
     // Waits for the process to end by itself; its exit status, or -1.
     int wait() {
         int status = 0;
@@ -193,6 +205,31 @@ private:
     }
     static inline int runs_ = 0;
     std::filesystem::path errors_;
+    std::unique_ptr<Process> process_;
+};
+
+// The reports gpsd itself prints for its clients, as `gpspipe -w` shows them, from the gpsd on `port`. gpspipe
+// gives up at once when nothing listens there yet, so it is started again until it stays connected; it ends
+// when gpsd goes away.
+class GpsPipe {
+public:
+    GpsPipe(const ScratchFolder& dir, int port) : out_(dir / "gpspipe.out"), errors_(dir / "gpspipe.err") {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        do {
+            process_ = std::make_unique<Process>(std::vector<std::string>{"/usr/bin/gpspipe", "-w", "-o", out_.string(),
+                                                                          "localhost:" + std::to_string(port)},
+                                                 dir / "gpspipe.stdout", errors_);
+        } while (process_->endsWithin(std::chrono::milliseconds(300)) && std::chrono::steady_clock::now() < deadline);
+    }
+    // Everything it printed, once gpsd has gone away.
+    std::string reports() {
+        process_->wait();
+        return readAll(out_);
+    }
+    std::string errors() const { return "gpspipe's stderr:\n" + readAll(errors_); }
+
+private:
+    std::filesystem::path out_, errors_;
     std::unique_ptr<Process> process_;
 };
 

@@ -1,6 +1,6 @@
 // `trelvo run` on a machine with gpsd: run headless under an X server of the test's own, with gpsd fed a
-// real receiver log by gpsfake; the `fix` events of its journal against the reports gpsd printed for the
-// same log.
+// real receiver log by gpsfake; the `fix` events of its journal against the TPV reports the same gpsd printed
+// for the log (gpspipe -w).
 #include <gtest/gtest.h>
 
 #include <GeographicLib/Geodesic.hpp>
@@ -35,10 +35,10 @@ std::vector<std::array<double, 5>> journalFixes(const std::string& journal) {
     return out;
 }
 
-// gpsd's own TPV reports with a fix, as the same five values.
-std::vector<std::array<double, 5>> gpsdFixes(const std::string& log) {
+// The TPV reports with a fix among gpsd's own reports (gpspipe -w's lines), as the same five values.
+std::vector<std::array<double, 5>> gpsdFixes(const std::string& reports) {
     std::vector<std::array<double, 5>> out;
-    std::istringstream in(peers::readAll(kGpsLogs + "/" + log + ".chk"));
+    std::istringstream in(reports);
     for (std::string line; std::getline(in, line);) {
         if (line.empty() || line[0] != '{') continue;
         auto j = nlohmann::json::parse(line);
@@ -69,25 +69,29 @@ TEST(RunWithGpsd, JournalFixesMatchGpsdsReports) {
          "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string(),
          "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string()},
         dir / "stderr.txt");
-    // gpsd comes up after the app: the app waits for it without stopping.
+    // gpsd comes up after the app: the app waits for it without stopping. gpspipe watches the same gpsd.
     peers::GpsFake gpsfake(dir, port, kGpsLogs + "/" + log, true);
-    const auto expected = gpsdFixes(log);
+    peers::GpsPipe gpspipe(dir, port);
     gpsfake.waitForEnd();
+    const auto expected = gpsdFixes(gpspipe.reports());
+    ASSERT_FALSE(expected.empty()) << gpspipe.errors() << gpsfake.errors();
     std::this_thread::sleep_for(500ms);
     trelvo.signal(SIGTERM);
     EXPECT_EQ(trelvo.wait(20s), 0) << peers::readAll(dir / "stderr.txt");
     const auto got = journalFixes(peers::readAll(dir / "journal.txt"));
     ASSERT_FALSE(got.empty()) << peers::readAll(dir / "journal.txt") << peers::readAll(dir / "stderr.txt")
                               << gpsfake.errors();
-    // The app connects a moment after gpsd starts; from its first fix on every report arrives in order.
-    std::size_t skipped = 0;
-    while (skipped < expected.size() && std::fabs(expected[skipped][0] - got[0][0]) > 1e-6) ++skipped;
-    EXPECT_LE(skipped, 8u);
-    ASSERT_EQ(got.size(), expected.size() - skipped);
-    for (std::size_t i = 0; i < got.size(); ++i) {
-        SCOPED_TRACE("fix " + std::to_string(i + skipped));
-        for (int k = 0; k < 5; ++k)
-            EXPECT_NEAR(got[i][k], expected[i + skipped][k], k < 2 ? 1e-6 : 1e-2) << "value " << k;
+    // The app and gpspipe each connect a moment after gpsd starts and take every report from then on, to the
+    // last: the two lists end alike. (Aligned by their ends: a receiver repeats a report now and then.)
+    const std::size_t common = std::min(got.size(), expected.size());
+    EXPECT_LE(expected.size() - common, 8u) << "the app connected late";
+    EXPECT_LE(got.size() - common, 8u) << "gpspipe connected late";
+    for (std::size_t i = 0; i < common; ++i) {
+        const auto& g = got[got.size() - common + i];
+        const auto& e = expected[expected.size() - common + i];
+        SCOPED_TRACE("report " + std::to_string(expected.size() - common + i));
+        // The journal writes every digit a double holds: the values are gpsd's own.
+        for (int k = 0; k < 5; ++k) EXPECT_NEAR(g[k], e[k], 1e-9) << "value " << k;
     }
 }
 
