@@ -9,22 +9,14 @@ namespace graphics {
 
 namespace {
 
-constexpr int kGridY = 15;     // sub-rows per pixel row
-constexpr int kGridXBits = 8;  // 1/256 pixel across, the fixed-point input's own precision
-constexpr int kGridX = 1 << kGridXBits;
+using fullrow::areaToAlpha;
+using fullrow::fractionOf;
+using fullrow::fullRowAlphas;
+using fullrow::kGridX;
+using fullrow::kGridY;
+using fullrow::pixelOf;
+using fullrow::QuoRem;
 constexpr int kInputBits = 8;
-constexpr int kFullArea = kGridY * kGridX * 2;  // a fully covered cell's area
-
-struct QuoRem {
-    std::int32_t quo = 0;
-    std::int64_t rem = 0;
-};
-
-// Cairo maps an area in [0, 2 * 256 * 15] to 0..255 this way.
-std::uint8_t areaToAlpha(std::int16_t area) {
-    const int c = area;
-    return static_cast<std::uint8_t>((c + c * 16 + 256) >> 9);
-}
 
 int inputToGridY(std::int32_t y) {
     return static_cast<int>((static_cast<std::int64_t>(kGridY) * y + (1 << (kInputBits - 1))) >> kInputBits);
@@ -81,14 +73,6 @@ struct Edge {
     static QuoRem forward(QuoRem by, std::int64_t dy) {
         if (by.rem < 0) --by.quo, by.rem += dy;
         return by;
-    }
-    // advance for a step from forward(): the remainder can only run over.
-    static void stepOn(QuoRem& at, const QuoRem& by, std::int64_t dy) {
-        at.quo += by.quo;
-        at.rem += by.rem;
-        const bool over = at.rem >= dy;
-        at.quo += over;
-        at.rem -= over ? dy : 0;
     }
     static void normalise(QuoRem& at, std::int64_t dy) {
         const int under = at.rem < 0, over = at.rem >= dy;
@@ -222,9 +206,6 @@ struct SmallRun {
     Cell& at(int ix) { return cells[ix - lo]; }
 };
 
-int pixelOf(int gridX) { return gridX >> kGridXBits; }
-int fractionOf(int gridX) { return gridX & (kGridX - 1); }
-
 // A sub-row's span [x1, x2) in grid units.
 void addSubspan(RowCells& cells, int x1, int x2) {
     if (x1 == x2) return;
@@ -289,29 +270,6 @@ void renderEdge(Cells& cells, QuoRem x1, QuoRem x2, std::int64_t dy, int sign) {
     last.coveredHeight += sign * (kGridY - yLast);
 }
 
-// The alphas of an edge within one or two pixels on a full row, from its row origin `a` to `b` a row further
-// on: the cells Cairo accumulates for it, swept, in closed form. A left edge's coverage rises to full across
-// them, a right edge's falls to none. `span` is the edge's rowSpan().
-[[gnu::always_inline]] inline int fullRowAlphas(QuoRem a, QuoRem b, std::int64_t dy, std::int64_t span, bool left,
-                                                std::uint8_t* out) {
-    const int pa = pixelOf(a.quo), pb = pixelOf(b.quo);
-    if (pa == pb) {
-        const int area = (fractionOf(a.quo) + fractionOf(b.quo)) * kGridY;
-        out[0] = areaToAlpha(static_cast<std::int16_t>(left ? kFullArea - area : area));
-        return 1;
-    }
-    // Across one pixel boundary: the sub-rows before it fall in the lower pixel, the rest in the next.
-    const QuoRem& low = pa < pb ? a : b;
-    const QuoRem& high = pa < pb ? b : a;
-    // From `low` to the boundary, in grid units times dy: low lies in the pixel before it.
-    const std::int64_t toBoundary = static_cast<std::int64_t>(kGridX - fractionOf(low.quo)) * dy - low.rem;
-    const int rows = static_cast<int>(toBoundary * kGridY / span);
-    const int first = rows * (kGridX - fractionOf(low.quo)), second = (kGridY - rows) * fractionOf(high.quo);
-    out[0] = areaToAlpha(static_cast<std::int16_t>(left ? first : kFullArea - first));
-    out[1] = areaToAlpha(static_cast<std::int16_t>(left ? kFullArea - second : second));
-    return 2;
-}
-
 // One edge over a run of common rows: its step across a full row (from Edge::forward), its dy and rowSpan().
 struct FullStep {
     QuoRem step;
@@ -334,8 +292,8 @@ int commonRows(int y, int fullEnd, QuoRem& left, QuoRem& right, const FullStep& 
     const int first = y;
     for (; y < fullEnd; ++y) {
         QuoRem l2 = l1, r2 = r1;
-        Edge::stepOn(l2, lStep, lDy);
-        Edge::stepOn(r2, rStep, rDy);
+        fullrow::stepOn(l2, lStep, lDy);
+        fullrow::stepOn(r2, rStep, rDy);
         const int lLo = pixelOf(std::min(l1.quo, l2.quo)), lHi = pixelOf(std::max(l1.quo, l2.quo));
         const int rLo = pixelOf(std::min(r1.quo, r2.quo)), rHi = pixelOf(std::max(r1.quo, r2.quo));
         if (!(lHi + 1 < rLo && lHi - lLo <= 1 && rHi - rLo <= 1)) break;
@@ -358,9 +316,19 @@ int commonRows(int y, int fullEnd, QuoRem& left, QuoRem& right, const FullStep& 
     return y;
 }
 
+// `at` moved on by `n` full rows, as n steps of stepOn would move it.
+QuoRem stepsOn(QuoRem at, const FullStep& e, int n) {
+    const std::int64_t rem = at.rem + e.step.rem * n;
+    at.quo += static_cast<std::int32_t>(e.step.quo * n + rem / e.dy);
+    at.rem = rem % e.dy;
+    return at;
+}
+
 }  // namespace
 
-bool twoEdgeCoverage(const FixedLine& leftLine, const FixedLine& rightLine, CoverageRows& out) {
+bool twoEdgeCoverage(const FixedLine& leftLine, const FixedLine& rightLine, CoverageRows& out, CommonRun* common,
+                     int width) {
+    if (common) *common = {};
     auto refuse = [&out] {
         out.rows.clear();
         out.alphas.clear();
@@ -383,6 +351,18 @@ bool twoEdgeCoverage(const FixedLine& leftLine, const FixedLine& rightLine, Cove
     QuoRem l1, r1;
     bool originsKnown = false;
     const int fullEnd = ybot / kGridY;  // rows before it end above ybot
+    const FullStep lFull{Edge::forward(left.dxdyFull, left.dy), left.dy, leftSpan};
+    const FullStep rFull{Edge::forward(right.dxdyFull, right.dy), right.dy, rightSpan};
+    // Whether every full row is a common one, for the caller to work out: each edge moves less than a pixel
+    // across a row (so it lies within two), and the lines lie four pixels apart and a quarter of a pixel inside
+    // the sides at both ends, which leaves room for where a row's ends meet them (up to half a sub-row beyond
+    // the ends, where the lines' ends fall between sub-rows).
+    auto steep = [](const FullStep& e) { return e.step.quo >= -254 && e.step.quo <= 254; };
+    const bool leaveRun =
+        common && left.dy && right.dy && steep(lFull) && steep(rFull) &&
+        std::min(rightLine.x1, rightLine.x2) - std::max(leftLine.x1, leftLine.x2) >= 4 * kGridX &&
+        std::min(leftLine.x1, leftLine.x2) >= kGridX / 4 &&
+        std::int64_t{std::max(rightLine.x1, rightLine.x2)} + kGridX / 4 <= std::int64_t{width} * kGridX;
     // A common row met outside a run of them (an upright edge's, which commonRows does not step).
     auto commonRow = [&](int y, QuoRem from, QuoRem to, QuoRem rFrom, QuoRem rTo, int lLo, int rLo)
         __attribute__((always_inline)) {
@@ -399,9 +379,13 @@ bool twoEdgeCoverage(const FixedLine& leftLine, const FixedLine& rightLine, Cove
         // worked out with nothing else to check. The first row that is not one goes on below.
         if (y * kGridY >= ytop && y < fullEnd && left.dy && right.dy) {
             if (!originsKnown) l1 = left.rowOrigin(left.x), r1 = right.rowOrigin(right.x), originsKnown = true;
-            const FullStep l{Edge::forward(left.dxdyFull, left.dy), left.dy, leftSpan};
-            const FullStep r{Edge::forward(right.dxdyFull, right.dy), right.dy, rightSpan};
-            y = commonRows(y, fullEnd, l1, r1, l, r, writer);
+            if (leaveRun) {
+                *common = {y, fullEnd, {l1, lFull.step, lFull.dy, lFull.span}, {r1, rFull.step, rFull.dy, rFull.span}};
+                l1 = stepsOn(l1, lFull, fullEnd - y), r1 = stepsOn(r1, rFull, fullEnd - y);
+                y = fullEnd;
+            } else {
+                y = commonRows(y, fullEnd, l1, r1, lFull, rFull, writer);
+            }
             if (y * kGridY >= ybot) break;
         }
         const int rowTop = y * kGridY;

@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/graphics/FullRowCoverage.h"
+
 namespace graphics {
 
 // An edge in 24.8 fixed-point device coordinates (Cairo's), from (x1, y1) down to (x2, y2): y1 < y2.
@@ -37,11 +39,23 @@ struct CoverageRows {
     }
 };
 
+// Rows [y0, y1), every one of them full, with each edge within two pixels and the edges apart: what a caller
+// works out row by row itself (SteppedEdge::row for each edge, the inside fully covered), left out of the
+// buffer. Empty when y0 >= y1.
+struct CommonRun {
+    int y0 = 0, y1 = 0;
+    fullrow::SteppedEdge left, right;
+};
+
 // Fills `out` with every pixel row the shape between `left` and `right` touches. The two edges must start on
 // the same sub-row and end on the same sub-row, lie more than a pixel apart on every row (left of right), and
 // the shape must lie inside the target so that Cairo clips none of it; a rectangle (both edges upright) Cairo
 // covers another way. Returns false, with `out` empty, when the edges do not meet these conditions. A shallow edge's
 // outermost pixel may get a coverage one step above Cairo's; the rest is Cairo's to the byte.
-bool twoEdgeCoverage(const FixedLine& left, const FixedLine& right, CoverageRows& out);
+// With `run`, where neither edge is upright, both are steep (less than a pixel across a row), they lie at least
+// four pixels apart and a quarter of a pixel inside [0, width), the full rows are left out of `out` as one run,
+// every row of which lies within [0, width); `run` is empty otherwise.
+bool twoEdgeCoverage(const FixedLine& left, const FixedLine& right, CoverageRows& out, CommonRun* run = nullptr,
+                     int width = 0);
 
 }  // namespace graphics

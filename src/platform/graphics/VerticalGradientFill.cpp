@@ -307,47 +307,27 @@ std::optional<TwoEdges> twoEdgesOf(const ClipPath& clip, int width, int height) 
     return TwoEdges{edges[0], edges[1], box, static_cast<int>(minY >> 8)};
 }
 
-// Paints the rows of a two-edge clip: each row's inside in its one colour, the edge pixels by their coverage.
-// `rowColours(y)` gives row y's pixel for each coverage (a ScaledPixel or a TableRow), taken once a row. What each
-// row wrote goes into `written`, one span a row.
+// Paints the rows of a two-edge clip: each row's inside in its one colour, the edge pixels by their coverage:
+// the rows of `coverage` and those of `run`, worked out here as they are painted. `rowColours(y)` gives row y's
+// pixel for each coverage (a ScaledPixel or a TableRow), taken once a row. What each row wrote goes into
+// `written`, one span a row, top to bottom.
 template <typename RowColours>
-void paintRows(const CoverageRows& coverage, RowColours rowColours, cairo_surface_t* target, DirtyRegion& drawn,
-               DirtyRegion* stale, const PaintedShape* before, std::vector<PaintedShape::Span>& written) {
+void paintRows(const CoverageRows& coverage, const CommonRun& run, RowColours rowColours, cairo_surface_t* target,
+               DirtyRegion& drawn, DirtyRegion* stale, const PaintedShape* before,
+               std::vector<PaintedShape::Span>& written) {
     unsigned char* pixels = cairo_image_surface_get_data(target);
     const int stride = cairo_image_surface_get_stride(target), width = cairo_image_surface_get_width(target);
-    written.resize(coverage.rows.size());
+    written.resize(coverage.rows.size() + static_cast<std::size_t>(std::max(0, run.y1 - run.y0)));
     PaintedShape::Span* out = written.data();
     const PaintedShape::Span* old = before ? before->rows.data() : nullptr;
     const std::size_t oldCount = before ? before->rows.size() : 0;
     const int oldFirst = oldCount ? old[0].y : 0;
     const std::uint8_t* alphas = coverage.alphas.data();
     DirtyRegion::RowTaker staleRows = stale ? stale->rowTaker() : DirtyRegion::RowTaker{};
-    for (const CoverageRow& next : coverage.rows) {
-        // A copy in locals: the pixel stores could alias the row's fields, read again after each of them.
-        const CoverageRow r = next;
-        const int y = r.y;
-        auto* row = reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
-        const auto colour = rowColours(y);
-        const int end = r.rightX + r.rightCount;
-        if (r.leftX >= 0 && end <= width) {
-            // Most edges cover one or two pixels of a row.
-            auto edge = [&](int x0, const std::uint8_t* a, int count) {
-                if (count == 2)
-                    colour.two(a[0], a[1], row + x0);
-                else
-                    for (int i = 0; i < count; ++i) row[x0 + i] = colour(a[i]);
-            };
-            edge(r.leftX, alphas + r.leftAt, r.leftCount);
-            edge(r.rightX, alphas + r.rightAt, r.rightCount);
-        } else {  // partly beyond the target's sides
-            auto lookUp = [&](int x0, std::span<const std::uint8_t> run) {
-                const int from = std::max(0, -x0), to = std::min(static_cast<int>(run.size()), width - x0);
-                for (int i = from; i < to; ++i) row[x0 + i] = colour(run[static_cast<std::size_t>(i)]);
-            };
-            lookUp(r.leftX, coverage.left(r));
-            lookUp(r.rightX, coverage.right(r));
-        }
-        const int insideFrom = std::max(0, r.leftX + r.leftCount), insideTo = std::min(width, r.rightX);
+    // The rest of row y once its edge pixels are written: the inside from insideFrom to insideTo (within the
+    // target) in the colour of coverage `insideAlpha`, and the stale pixels beside [x0, x1), which it wrote.
+    auto finishRow = [&](int y, std::uint32_t* row, const auto& colour, int insideFrom, int insideTo,
+                         std::uint8_t insideAlpha, int x0, int x1) __attribute__((always_inline)) {
         // What an earlier picture left in the row (read once, before any of its pixels is stored).
         const auto [staleX0, staleX1] = staleRows.span(y);
         // Inside pixels the earlier paint left in this row's inside colour, and nothing has touched since.
@@ -355,16 +335,15 @@ void paintRows(const CoverageRows& coverage, RowColours rowColours, cairo_surfac
         if (const auto k = static_cast<std::size_t>(y - oldFirst); k < oldCount) {
             const PaintedShape::Span& o = old[k];
             const bool held = o.x0 >= o.x1 || (staleX0 <= o.x0 && o.x1 <= staleX1);
-            if (o.y == y && o.inside == r.inside && held &&
+            if (o.y == y && o.inside == insideAlpha && held &&
                 std::max(o.insideX0, insideFrom) < std::min(o.insideX1, insideTo))
                 keepFrom = std::max(o.insideX0, insideFrom), keepTo = std::min(o.insideX1, insideTo);
         }
-        const std::uint32_t inside = r.inside == 255 ? colour.full() : colour(r.inside);
+        const std::uint32_t inside = insideAlpha == 255 ? colour.full() : colour(insideAlpha);
         fillPixels(row + insideFrom, keepFrom - insideFrom, inside);
         fillPixels(row + keepTo, insideTo - keepTo, inside);
-        // Every pixel of [leftX, end) was just written, transparent ones included: the stale ones beside them
-        // are reset.
-        const int x0 = std::max(0, r.leftX), x1 = std::min(width, end);
+        // Every pixel of [x0, x1) was just written, transparent ones included: the stale ones beside them are
+        // reset.
         if (staleX0 < staleX1) {
             if (x0 < x1) {
                 fillPixels(row + staleX0, std::min(staleX1, x0) - staleX0, 0);
@@ -375,8 +354,66 @@ void paintRows(const CoverageRows& coverage, RowColours rowColours, cairo_surfac
             }
             staleRows.take(y);
         }
-        *out++ = {y, x0, x1, insideFrom, insideTo, r.inside};
+        *out++ = {y, x0, x1, insideFrom, insideTo, insideAlpha};
+    };
+    auto rowAt = [pixels, stride](int y) {
+        return reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
+    };
+    auto paintBuffered = [&](const CoverageRow* first, const CoverageRow* last) {
+        for (; first != last; ++first) {
+            // A copy in locals: the pixel stores could alias the row's fields, read again after each of them.
+            const CoverageRow r = *first;
+            const int y = r.y;
+            std::uint32_t* const row = rowAt(y);
+            const auto colour = rowColours(y);
+            const int end = r.rightX + r.rightCount;
+            if (r.leftX >= 0 && end <= width) {
+                // Most edges cover one or two pixels of a row.
+                auto edge = [&](int x0, const std::uint8_t* a, int count) {
+                    if (count == 2)
+                        colour.two(a[0], a[1], row + x0);
+                    else
+                        for (int i = 0; i < count; ++i) row[x0 + i] = colour(a[i]);
+                };
+                edge(r.leftX, alphas + r.leftAt, r.leftCount);
+                edge(r.rightX, alphas + r.rightAt, r.rightCount);
+            } else {  // partly beyond the target's sides
+                auto lookUp = [&](int x0, std::span<const std::uint8_t> edge) {
+                    const int from = std::max(0, -x0), to = std::min(static_cast<int>(edge.size()), width - x0);
+                    for (int i = from; i < to; ++i) row[x0 + i] = colour(edge[static_cast<std::size_t>(i)]);
+                };
+                lookUp(r.leftX, coverage.left(r));
+                lookUp(r.rightX, coverage.right(r));
+            }
+            finishRow(y, row, colour, std::max(0, r.leftX + r.leftCount), std::min(width, r.rightX), r.inside,
+                      std::max(0, r.leftX), std::min(width, end));
+        }
+    };
+    // The buffered rows above the run, the run's, then those below it.
+    const CoverageRow* const rows = coverage.rows.data();
+    const CoverageRow* const rowsEnd = rows + coverage.rows.size();
+    const CoverageRow* const below =
+        std::find_if(rows, rowsEnd, [&run](const CoverageRow& r) { return r.y >= run.y0; });
+    paintBuffered(rows, below);
+    fullrow::SteppedEdge left = run.left, right = run.right;
+    for (int y = run.y0; y < run.y1; ++y) {
+        // Within the target, each edge's one or two pixels (twoEdgeCoverage makes sure of both).
+        std::uint8_t a[4];
+        int leftX, rightX;
+        const int leftCount = left.row(true, leftX, a), rightCount = right.row(false, rightX, a + 2);
+        std::uint32_t* const row = rowAt(y);
+        const auto colour = rowColours(y);
+        if (leftCount == 2)
+            colour.two(a[0], a[1], row + leftX);
+        else
+            row[leftX] = colour(a[0]);
+        if (rightCount == 2)
+            colour.two(a[2], a[3], row + rightX);
+        else
+            row[rightX] = colour(a[2]);
+        finishRow(y, row, colour, leftX + leftCount, rightX, 255, leftX, rightX + rightCount);
     }
+    paintBuffered(below, rowsEnd);
     drawn.addInsideRowSpans(written);
 }
 
@@ -412,7 +449,8 @@ bool paintTwoEdges(const TwoEdges& shape, const Table& table, cairo_surface_t* t
         return true;
     }
     thread_local CoverageRows coverage;
-    if (!twoEdgeCoverage(shape.left, shape.right, coverage)) return false;
+    CommonRun run;
+    if (!twoEdgeCoverage(shape.left, shape.right, coverage, &run, cairo_image_surface_get_width(target))) return false;
     cairo_surface_flush(target);
     const bool sameColours = painted && painted->valid && stale && painted->table == table.id && !painted->rows.empty();
     const PaintedShape* before = sameColours ? painted : nullptr;
@@ -420,10 +458,10 @@ bool paintTwoEdges(const TwoEdges& shape, const Table& table, cairo_surface_t* t
     if (table.scaled) {
         const std::uint32_t* full = table.rowColours.data();
         paintRows(
-            coverage, [full](int y) { return ScaledPixel(full[y]); }, target, drawn, stale, before, written);
+            coverage, run, [full](int y) { return ScaledPixel(full[y]); }, target, drawn, stale, before, written);
     } else {
         paintRows(
-            coverage, [&table](int y) { return TableRow{table.row(y)}; }, target, drawn, stale, before, written);
+            coverage, run, [&table](int y) { return TableRow{table.row(y)}; }, target, drawn, stale, before, written);
     }
     if (painted) {
         painted->valid = painted->thisPicture = true;

@@ -58,6 +58,25 @@ std::vector<std::uint8_t> maskOf(const CoverageRows& rows) {
     return out;
 }
 
+// The rows of a run laid into a mask as a painter works them out, each pixel written once (a pixel written twice
+// or a row of the run also in the buffer shows as 0xff in `twice`).
+void putRun(const graphics::CommonRun& run, std::vector<std::uint8_t>& mask, std::vector<std::uint8_t>& twice) {
+    graphics::fullrow::SteppedEdge left = run.left, right = run.right;
+    for (int y = run.y0; y < run.y1; ++y) {
+        std::uint8_t a[4];
+        int lx, rx;
+        const int lc = left.row(true, lx, a), rc = right.row(false, rx, a + 2);
+        auto put = [&](int x, std::uint8_t v) {
+            const auto i = static_cast<std::size_t>(y * kW + x);
+            twice[i] = twice[i] || mask[i] ? 0xff : 0;
+            mask[i] = v;
+        };
+        for (int i = 0; i < lc; ++i) put(lx + i, a[i]);
+        for (int x = lx + lc; x < rx; ++x) put(x, 255);
+        for (int i = 0; i < rc; ++i) put(rx + i, a[2 + i]);
+    }
+}
+
 // Every pixel within `tolerance` of Cairo's.
 ::testing::AssertionResult sameCoverage(const FixedLine& l, const FixedLine& r, int tolerance = 0) {
     CoverageRows rows;
@@ -112,6 +131,53 @@ TEST(TwoEdgeCoverageTest, RoadsAndBandsKeepCairosBytes) {
         {{40 * 256, 20 * 256 + 128, 10 * 256 + 77, 64 * 256}, {60 * 256, 20 * 256 + 128, 94 * 256 + 13, 64 * 256}},
     };
     for (const auto& c : cases) EXPECT_TRUE(sameCoverage(c.left, c.right));
+}
+
+// Shapes whose full rows are left to the caller as a run: the run worked out and the rows given make the same
+// mask as the rows given without one, and a run is left exactly where the edges qualify.
+TEST(TwoEdgeCoverageTest, ARunOfFullRowsLeftToTheCallerCoversAsTheRowsWould) {
+    std::mt19937 random(7);
+    auto coordinate = [&](int lo, int hi) {
+        return std::uniform_int_distribution<std::int32_t>(lo * 256, hi * 256)(random);
+    };
+    int runs = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const std::int32_t top = coordinate(0, 30), bottom = std::min(top + coordinate(0, 34) + 1, kH * 256);
+        const int reach = i % 2 == 0 ? 3 : 40;  // steep enough for a run, or mostly not
+        const std::int32_t lt = coordinate(0, 70), rt = lt + coordinate(2, 12);
+        const std::int32_t lb = std::clamp(lt + coordinate(-reach, reach), 0, 70 * 256);
+        const std::int32_t rb = std::min(lb + coordinate(2, 20), kW * 256);
+        const FixedLine l{lt, top, lb, bottom}, r{rt, top, rb, bottom};
+        CoverageRows all, rest;
+        if (!graphics::twoEdgeCoverage(l, r, all)) continue;
+        graphics::CommonRun run;
+        ASSERT_TRUE(graphics::twoEdgeCoverage(l, r, rest, &run, kW));
+        SCOPED_TRACE(i);
+        const int apart = std::min(rt, rb) - std::max(lt, lb);
+        const bool inside = std::min(lt, lb) >= 64 && std::max(rt, rb) + 64 <= kW * 256;
+        auto steep = [&](std::int32_t a, std::int32_t b) {  // well within a pixel a row, and not upright
+            return a != b && std::abs(b - a) * 2 < bottom - top;
+        };
+        if (apart >= 4 * 256 && inside && steep(lt, lb) && steep(rt, rb) && bottom - top >= 3 * 256) {
+            EXPECT_LT(run.y0, run.y1);  // full rows there are, and they qualify
+        }
+        if (apart < 4 * 256 || !inside) {
+            EXPECT_GE(run.y0, run.y1);
+        }
+        if (run.y0 >= run.y1) {
+            EXPECT_EQ(rest.rows.size(), all.rows.size());
+            continue;
+        }
+        ++runs;
+        EXPECT_EQ(rest.rows.size() + static_cast<std::size_t>(run.y1 - run.y0), all.rows.size());
+        for (const auto& row : rest.rows) EXPECT_TRUE(row.y < run.y0 || row.y >= run.y1) << row.y;
+        auto mask = maskOf(rest);
+        std::vector<std::uint8_t> twice(mask.size());
+        putRun(run, mask, twice);
+        ASSERT_EQ(mask, maskOf(all));
+        EXPECT_EQ(std::count(twice.begin(), twice.end(), 0xff), 0);
+    }
+    EXPECT_GT(runs, 500);
 }
 
 TEST(TwoEdgeCoverageTest, RefusesEdgesThatMeetCrossOrDoNotShareTheirRows) {
