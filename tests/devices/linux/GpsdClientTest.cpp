@@ -282,18 +282,24 @@ TEST(GpsdClient, GarbageAndMissingFieldsFromTheServerAreSkipped) {
         "{\"class\":\"TPV\",\"mode\":3,\"lon\":7.5,\"eph\":12.0}",
         "{\"class\":\"TPV\",\"mode\":2,\"lat\":46.6,\"lon\":7.6,\"epx\":3.0,\"epy\":4.0}",
         "{\"class\":\"TPV\",\"mode\":3,\"lat\":\"north\",\"lon\":7.5}",
+        "{\"class\":\"TPV\",\"mode\":3,\"lat\":NaN,\"lon\":7.5,\"eph\":12.0}",
+        "{\"class\":\"TPV\",\"mode\":3,\"lat\":46.65,\"lon\":7.65,\"eph\":nan,\"epv\":NaN,\"speed\":NaN}",
         "{\"class\":\"TPV\",\"mode\":1,\"lat\":46.7,\"lon\":7.7}",
         "{\"class\":\"SKY\",\"hdop\":1.5}",
         "{\"class\":\"TPV\",\"mode\":3,\"lat\":46.8,\"lon\":7.8,\"eph\":5.0,\"epv\":6.0,\"speed\":0.5}",
     });
     Received got;
     GpsdClient client({"127.0.0.1", std::to_string(server.port())}, got.fixSink(), got.logSink(), {20ms, 100ms});
-    peers::waitFor([&] { return got.fixCount() >= 3; }, 3000ms);
+    peers::waitFor([&] { return got.fixCount() >= 4; }, 3000ms);
     std::this_thread::sleep_for(200ms);
     std::lock_guard lock(got.mutex);
     std::vector<double> latitudes;
     for (const auto& f : got.fixes) latitudes.push_back(f.latitude);
-    EXPECT_EQ(latitudes, (std::vector<double>{46.5, 46.6, 46.8}));
+    ASSERT_EQ(latitudes, (std::vector<double>{46.5, 46.6, 46.65, 46.8}));
+    // NaN for an accuracy or the speed: the position stands, the value is invalid.
+    EXPECT_EQ(got.fixes[2].horizontalAccuracy, -1);
+    EXPECT_EQ(got.fixes[2].verticalAccuracy, -1);
+    EXPECT_EQ(got.fixes[2].speed, -1);
     ASSERT_EQ(got.log.size(), 1u);
     EXPECT_NE(got.log[0].find("not a report"), std::string::npos) << got.log[0];
 }
