@@ -1,8 +1,8 @@
 // What the phone services cost the main thread, in the worst conditions they meet: an IIO file full of
-// junk, a bus whose peer never answers (at start-up too), gpsd absent or silent, a camera streaming large
-// frames. Each
-// benchmark reports its mean and, as the counter worst_us, the slowest single call seen; the promise is
-// that none comes near one display interval (40 ms).
+// junk, a bus whose peer never answers (at start-up too), gpsd absent, silent or sending garbage, a vCard
+// file with broken cards, a camera streaming large frames. Each benchmark reports its mean and, as the
+// counter worst_us, the slowest single call seen; the promise is that none comes near one display interval
+// (40 ms).
 #include "devices/linux/PhoneServices.h"
 
 #include <benchmark/benchmark.h>
@@ -13,11 +13,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
 
+#include "devices/desktop/VCardReader.h"
 #include "devices/linux/EvolutionAddressBook.h"
 #include "devices/linux/Feedback.h"
 #include "devices/linux/GpsdClient.h"
@@ -25,6 +27,7 @@
 #include "devices/linux/IioAccelerometer.h"
 #include "devices/linux/ModemManager.h"
 #include "devices/linux/Peers.h"
+#include "devices/linux/PhoneSensors.h"
 
 namespace {
 
@@ -140,6 +143,97 @@ void BM_GpsdClientStartStop(benchmark::State& state) {
     state.SetLabel(silent ? "gpsd silent" : "gpsd absent");
 }
 BENCHMARK(BM_GpsdClientStartStop)->Arg(0)->Arg(1)->Iterations(40)->UseRealTime();
+
+// A server on the loopback that greets as gpsd does and then sends, as fast as the client takes them, lines
+// of garbage, reports with NaN and missing fields, and now and then a good report.
+class GarbageGpsd {
+public:
+    GarbageGpsd() {
+        listener_ = peers::loopbackSocket(port_);
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~GarbageGpsd() {
+        stop_ = true;
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        thread_.join();
+    }
+    std::string port() const { return std::to_string(port_); }
+
+private:
+    void serve() {
+        const std::string greeting =
+            "{\"class\":\"VERSION\",\"release\":\"3.22\",\"proto_major\":3,\"proto_minor\":14}\r\n";
+        std::string lines;
+        for (int i = 0; i < 50; ++i) {
+            lines += "\x01\x02 not JSON at all \xff\xfe\r\n";
+            lines += "{\"class\":\"TPV\",\"mode\":3,\"lat\":NaN,\"lon\":nan,\"eph\":NaN}\r\n";
+            lines += "{\"class\":\"TPV\",\"mode\":3,\"lat\":\"north\",\"lon\":7.5}\r\n";
+            lines += "{\"class\":\"TPV\",\"mode\":3,\"lon\":7.5,\"eph\":12.0}\r\n";
+            lines += "{\"class\":\"TPV\",\"mode\":3,\"lat\":46.5,\"lon\":7.5,\"eph\":nan,\"epv\":NaN}\r\n";
+        }
+        while (!stop_) {
+            const int fd = ::accept(listener_, nullptr, nullptr);
+            if (fd < 0) return;
+            bool open = ::send(fd, greeting.data(), greeting.size(), MSG_NOSIGNAL) > 0;
+            while (open && !stop_) open = ::send(fd, lines.data(), lines.size(), MSG_NOSIGNAL) > 0;
+            ::close(fd);
+        }
+    }
+    int listener_ = -1, port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// The main thread's take of the fixes on each display tick while gpsd floods the reader thread with bad
+// reports: the take waits at most for the reader's hand-over of one fix.
+void BM_FixesTakenWhileGpsdSendsGarbage(benchmark::State& state) {
+    GarbageGpsd server;
+    linuxphone::PhoneSensors::Options options;
+    options.sysfsRoot = "/nonexistent-sysfs-root";
+    options.gpsd = linuxphone::GpsdEndpoint{"127.0.0.1", server.port()};
+    linuxphone::PhoneSensors sensors(options, [](const std::string&) {});
+    std::size_t fixes = 0;
+    double worst = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        fixes += sensors.takeFixes().size();
+        const auto took = Clock::now() - start;
+        worst = std::max(worst, std::chrono::duration<double, std::micro>(took).count());
+        state.SetIterationTime(std::chrono::duration<double>(took).count());
+        std::this_thread::sleep_for(std::chrono::microseconds(200));  // the reader runs on meanwhile
+    }
+    if (fixes == 0) state.SkipWithError("no good report came through the garbage");
+    state.counters["worst_us"] = worst;
+    state.counters["fixes"] = static_cast<double>(fixes);
+}
+BENCHMARK(BM_FixesTakenWhileGpsdSendsGarbage)->Iterations(2000)->UseManualTime();
+
+// The vCard file read at start-up, before the window shows: a phone's address book of 1000 cards, every
+// other one broken (a line without a colon, text that is not UTF-8, a card left open), each broken card
+// a log line.
+void BM_VCardFileWithBrokenCards(benchmark::State& state) {
+    Folder dir;
+    const auto file = dir.path / "contacts.vcf";
+    {
+        std::ofstream out(file, std::ios::binary);
+        for (int i = 0; i < 1000; ++i) {
+            out << "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Person" << i << ";Ann;;;\r\nFN:Ann Person" << i << "\r\n";
+            switch (i % 6) {
+                case 1: out << "TEL;TYPE=CELL +41 79 555 " << i << "\r\n"; break;
+                case 3: out << "NOTE:\xff\xfe\xfd\r\n"; break;
+                case 5: out << "TEL:555 0" << i << "\r\n"; continue;  // left open: the next BEGIN:VCARD
+                default: out << "TEL;TYPE=CELL:+41 79 555 " << i << "\r\n";
+            }
+            out << "END:VCARD\r\n";
+        }
+    }
+    std::size_t logged = 0;
+    timed(state,
+          [&] { benchmark::DoNotOptimize(desktop::loadVCardFile(file, [&](const std::string&) { ++logged; })); });
+    state.counters["log_lines_per_read"] = static_cast<double>(logged) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_VCardFileWithBrokenCards)->Unit(benchmark::kMillisecond);
 
 void BM_CameraNewestFrame(benchmark::State& state) {
     linuxphone::GstCamera camera(
