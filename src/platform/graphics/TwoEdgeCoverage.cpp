@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cassert>
 #include <utility>
 #include <vector>
 
@@ -141,7 +142,10 @@ public:
     }
     std::uint32_t alphaEnd() const { return static_cast<std::uint32_t>(alphaEnd_); }
     void take(std::size_t count) { alphaEnd_ += count; }
-    void row(const CoverageRow& r) { out_.rows[rowEnd_++] = r; }
+    void row(const CoverageRow& r) {
+        assert(rowEnd_ < out_.rows.size());
+        out_.rows[rowEnd_++] = r;
+    }
     // Where the next rows go (room for every row of the shape was made at the start); `takeRows` claims them.
     CoverageRow* rowRoom() { return out_.rows.data() + rowEnd_; }
     void takeRows(std::size_t count) { rowEnd_ += count; }
@@ -344,7 +348,6 @@ bool twoEdgeCoverage(const FixedLine& leftLine, const FixedLine& rightLine, Cove
 
     thread_local RowCells cells;
     const int ytop = left.ytop, ybot = left.ybot;
-    RowWriter writer(out, (ybot + kGridY - 1) / kGridY - ytop / kGridY);
     const std::int64_t leftSpan = left.rowSpan(), rightSpan = right.rowSpan();
     // Over full rows only each edge's row origin (half a sub-row back from its position) is stepped; a sampled
     // row takes the position from it again.
@@ -363,6 +366,9 @@ bool twoEdgeCoverage(const FixedLine& leftLine, const FixedLine& rightLine, Cove
         std::min(rightLine.x1, rightLine.x2) - std::max(leftLine.x1, leftLine.x2) >= 4 * kGridX &&
         std::min(leftLine.x1, leftLine.x2) >= kGridX / 4 &&
         std::int64_t{std::max(rightLine.x1, rightLine.x2)} + kGridX / 4 <= std::int64_t{width} * kGridX;
+    // Room for every row but the run's (the full ones, from the first below ytop): a run starts there.
+    const int runRows = leaveRun ? std::max(0, fullEnd - (ytop + kGridY - 1) / kGridY) : 0;
+    RowWriter writer(out, (ybot + kGridY - 1) / kGridY - ytop / kGridY - runRows);
     // A common row met outside a run of them (an upright edge's, which commonRows does not step).
     auto commonRow = [&](int y, QuoRem from, QuoRem to, QuoRem rFrom, QuoRem rTo, int lLo, int rLo)
         __attribute__((always_inline)) {
