@@ -184,3 +184,79 @@ TEST(RunWithGpsd, AWalkFromAMovingLogSumsItsDistance) {
 }
 
 }  // namespace
+
+namespace {
+
+// The lines of `text` that hold `what`.
+int linesWith(const std::string& text, const std::string& what) {
+    std::istringstream in(text);
+    int n = 0;
+    for (std::string line; std::getline(in, line);) n += line.find(what) != std::string::npos;
+    return n;
+}
+
+// gpsd killed while a test runs and started again: the app carries on, says so once on stderr, takes no fix
+// while gpsd is away and takes them again once it is back.
+TEST(RunWithGpsd, GpsdKilledMidTestAndRestartedTheAppCarriesOnAndItsFixesResume) {
+    if (!peers::haveProgram("/usr/bin/gpsfake") || !peers::haveProgram("/usr/sbin/gpsd"))
+        GTEST_SKIP() << "gpsd and gpsfake are not installed (scripts/setup-debian.sh installs them)";
+    if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
+        GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup-debian.sh installs them)";
+    if (kGpsLogs.empty()) GTEST_SKIP() << "the receiver logs (shared/gps-logs beside the repository) are missing";
+    peers::ScratchFolder dir;
+    testing_support::VirtualDisplay display(1024, 768);
+    std::filesystem::create_directories(dir / "state");
+    dir.write("state/user-defaults.json",
+              R"({"contact": "5550123", "message": "Please call me", "name": "Ann Lee", "firstRun": "1"})");
+    const int port = peers::freePort();
+    const std::vector<std::string> env{"DISPLAY=" + display.name(),
+                                       "SDL_AUDIODRIVER=dummy",
+                                       "SDL_VIDEODRIVER=x11",
+                                       "TRELVO_SYSFS_ROOT=" + (dir / "no-sysfs").string(),
+                                       "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string(),
+                                       "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string()};
+    testing_support::LiveProgram trelvo(
+        {TRELVO_BINARY, "run", "--screen", "320x480", "--scale", "1", "--state-dir", (dir / "state").string(),
+         "--camera", "none", "--journal", (dir / "journal.txt").string(), "--gpsd", "localhost:" + std::to_string(port),
+         "--location-permission", "granted"},
+        env, dir / "stderr.txt");
+    const auto window = testing_support::visibleWindow("Trelvo", env, dir / "xdotool.out", 20s);
+    ASSERT_FALSE(window.empty()) << peers::readAll(dir / "stderr.txt");
+    const auto journal = [&] { return peers::readAll(dir / "journal.txt"); };
+    const auto stderrText = [&] { return peers::readAll(dir / "stderr.txt"); };
+    const auto fixes = [&] { return journalFixes(journal()).size(); };
+    {
+        peers::GpsFake gpsfake(dir, port, kGpsLogs + "/ublox-neo-m8n.log", false);
+        ASSERT_TRUE(testing_support::eventually([&] { return fixes() >= 2; }, 20s)) << journal() << "trelvo's stderr:\n"
+                                                                                    << stderrText() << gpsfake.errors();
+        ASSERT_EQ(
+            testing_support::runToEnd({"xdotool", "mousemove", "--window", window, "104", "400", "click", "1"}, env),
+            0);
+        ASSERT_TRUE(testing_support::eventually(
+            [&] { return journal().find("announce  text=\"3\"") != std::string::npos; }, 5s))
+            << journal();
+        gpsfake.kill();
+    }
+    ASSERT_TRUE(testing_support::eventually([&] { return linesWith(stderrText(), "went away") == 1; }, 5s))
+        << stderrText();
+    std::this_thread::sleep_for(200ms);  // the fixes read before gpsd went reach the journal
+    const auto before = fixes();
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_EQ(trelvo.wait(0ms), -2) << "the app ended with gpsd\n" << stderrText();
+    EXPECT_EQ(fixes(), before) << "a fix while gpsd was away";
+
+    peers::GpsFake again(dir, port, kGpsLogs + "/ublox-neo-m8n.log", false);
+    EXPECT_TRUE(testing_support::eventually([&] { return fixes() >= before + 3; }, 20s))
+        << "no fixes after gpsd came back\n"
+        << journal() << stderrText() << again.errors();
+    // The test that was counting down when gpsd went goes on to measure the walk with the fixes that came back.
+    EXPECT_TRUE(
+        testing_support::eventually([&] { return journal().find("readouts  distance=") != std::string::npos; }, 10s))
+        << journal();
+    // One line for the outage, however many attempts it took to reach gpsd again.
+    EXPECT_EQ(linesWith(stderrText(), "went away"), 1) << stderrText();
+    trelvo.signal(SIGTERM);
+    EXPECT_EQ(trelvo.wait(20s), 0) << stderrText();
+}
+
+}  // namespace
