@@ -1,6 +1,8 @@
 // Loading a scenario of recorded accelerometer samples, given in the JSON file itself or in a CSV file
 // beside it. Targets for the JSON form: time within 3 x the CSV form's, peak memory at most 4 x the file.
 // Arguments are sample counts; 1.8 million samples make a JSON file of about 50 MB.
+// BM_ScenarioActionsOneLine: a scenario of many actions written on one line, as a tool's compact output is (each
+// action's place is kept for its messages); the time per action must not grow with their number.
 // Counters: file_MB (the JSON or CSV file), peak_MB (growth of the peak resident memory while loading,
 // measured by resetting the kernel's high-water mark) and peak_per_file (peak_MB / file_MB).
 #include <benchmark/benchmark.h>
@@ -95,6 +97,29 @@ void BM_ScenarioSamplesCsv(benchmark::State& state) {
     const auto& f = files(static_cast<std::size_t>(state.range(0)));
     load(state, f.csvScenario, f.csv);
 }
+
+// `count` taps a millisecond apart, the whole scenario on one line.
+fs::path oneLineActions(std::size_t count) {
+    const auto file = fs::temp_directory_path() /
+                      ("trelvo-scenario-actions-" + std::to_string(::getpid()) + "-" + std::to_string(count) + ".json");
+    std::ofstream json(file);
+    json << "{\"duration\": " << static_cast<double>(count) * 0.001 + 1 << ", \"actions\": [";
+    for (std::size_t i = 0; i < count; ++i)
+        json << (i ? ", " : "") << "{\"at\": " << static_cast<double>(i) * 0.001 << ", \"tap\": \"startBtn\"}";
+    json << "]}";
+    return file;
+}
+
+void BM_ScenarioActionsOneLine(benchmark::State& state) {
+    const auto count = static_cast<std::size_t>(state.range(0));
+    const auto file = oneLineActions(count);
+    for (auto _ : state) benchmark::DoNotOptimize(cli::loadScenario(file).actions.size());
+    state.counters["ns_per_action"] =
+        benchmark::Counter(static_cast<double>(count) * static_cast<double>(state.iterations()),
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    fs::remove(file);
+}
+BENCHMARK(BM_ScenarioActionsOneLine)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_ScenarioSamplesJson)->Arg(180'000)->Arg(1'800'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ScenarioSamplesCsv)->Arg(180'000)->Arg(1'800'000)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -450,8 +450,15 @@ TextPlace JsonDocument::placeAt(std::size_t offset) const {
     }
     const auto it = std::upper_bound(lineStarts_.begin(), lineStarts_.end(), offset) - 1;
     TextPlace place{static_cast<std::size_t>(it - lineStarts_.begin()) + 1, 1};
-    for (std::size_t i = *it; i < offset; ++i)
+    std::size_t from = *it;
+    if (lastPlace_.line == place.line && lastOffset_ >= from && lastOffset_ <= offset) {
+        from = lastOffset_;
+        place.column = lastPlace_.column;
+    }
+    for (std::size_t i = from; i < offset; ++i)
         if ((static_cast<unsigned char>(t[i]) & 0xC0) != 0x80) ++place.column;  // continuation bytes are not characters
+    lastOffset_ = offset;
+    lastPlace_ = place;
     return place;
 }
 

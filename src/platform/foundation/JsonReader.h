@@ -78,6 +78,10 @@ private:
     std::size_t start_ = 0;  // past the byte-order mark
     std::unique_ptr<Nodes> nodes_;
     mutable std::vector<std::uint32_t> lineStarts_;  // built on the first placeAt
+    // The last place worked out: a later place on its line counts its column on from there, so reading the
+    // places of many values in text order (a one-line file's actions) costs the text's length, not its square.
+    mutable std::size_t lastOffset_ = 0;
+    mutable TextPlace lastPlace_;
 };
 
 // A name and its value in an object.

@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "platform/foundation/WholeFile.h"
@@ -78,6 +79,46 @@ TEST(JsonReaderTest, DeepNestingIsRejectedWithoutExhaustingTheStack) {
         return s;
     }();
     EXPECT_NE(rejection(objects).find("nested deeper than 256 levels"), std::string::npos);
+}
+
+// A place is the same whatever was asked before it: in text order (which counts a line's columns on from the last
+// place), backwards, across lines and at random, in characters after any byte-order mark.
+TEST(JsonReaderTest, PlacesAreTheSameInWhateverOrderTheyAreAsked) {
+    const std::string body =
+        "[\"\xC3\xA9t\xC3\xA9\", 1, \"\xF0\x9F\x98\x80\", 2,\n 3, \"\xE2\x82\xAC\", 4,\n\n  [5, \"x\"]]";
+    const JsonDocument d("d.json", "\xEF\xBB\xBF" + body);
+    const auto expected = [&](std::size_t offset) {
+        foundation::TextPlace place;
+        for (std::size_t i = 0; i < offset; ++i) {
+            if (body[i] == '\n') {
+                ++place.line;
+                place.column = 1;
+            } else if ((static_cast<unsigned char>(body[i]) & 0xC0) != 0x80) {
+                ++place.column;
+            }
+        }
+        return place;
+    };
+    std::vector<std::size_t> offsets;
+    for (std::size_t i = 0; i <= body.size(); ++i)
+        if ((static_cast<unsigned char>(body[i < body.size() ? i : 0]) & 0xC0) != 0x80 || i == body.size())
+            offsets.push_back(i);
+    std::vector<std::size_t> order = offsets;
+    order.insert(order.end(), offsets.rbegin(), offsets.rend());
+    std::mt19937 random(7);
+    for (int i = 0; i < 200; ++i) order.push_back(offsets[random() % offsets.size()]);
+    for (const auto offset : order) {
+        const auto place = d.placeAt(offset), want = expected(offset);
+        ASSERT_EQ(std::pair(place.line, place.column), std::pair(want.line, want.column)) << "offset " << offset;
+    }
+    // The places of values, as a reader asks for them.
+    const auto list = d.root();
+    using Place = std::pair<std::size_t, std::size_t>;
+    const auto at = [](const JsonValue& v) { return Place(v.place().line, v.place().column); };
+    EXPECT_EQ(at(list.element(5)), Place(2, 5));
+    EXPECT_EQ(at(list.element(2)), Place(1, 12));
+    EXPECT_EQ(at(list.element(0)), Place(1, 2));
+    EXPECT_EQ(at(list.element(7).element(1)), Place(4, 7));
 }
 
 TEST(JsonReaderTest, TypedAccessReadsValuesAndNamesTheirPlaceWhenWrong) {
