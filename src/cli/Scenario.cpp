@@ -5,6 +5,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <tuple>
+#include <unordered_map>
 
 #include "cli/SampleCsv.h"
 #include "platform/foundation/Bundle.h"
@@ -94,6 +95,15 @@ void checkSampleTime(const JsonValue& t, device::Nanos at, device::Nanos from, d
     if (!first && at <= previous) t.fail("comes before or with the sample before it (times out of order)");
 }
 
+// A file's name as given: a NUL would end it early (and name another file), and other control characters make
+// names no one can type or read back.
+std::string fileName(const JsonValue& value) {
+    auto text = value.string();
+    if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+        value.fail("must not hold control characters");
+    return text;
+}
+
 MotionSegment motionSegment(const JsonValue& segment, device::Nanos previousEnd, const std::filesystem::path& folder) {
     segment.onlyKeys({"from", "to", "constant", "sway", "samples", "csv"});
     const auto [from, to] = span(segment, previousEnd);
@@ -129,7 +139,7 @@ MotionSegment motionSegment(const JsonValue& segment, device::Nanos previousEnd,
         out.motion = std::move(m);
     } else {
         const auto name = required(segment, "csv");
-        const auto path = folder / name.string();
+        const auto path = folder / fileName(name);
         auto file = foundation::readWholeFile(path, kMaxScenarioBytes);
         if (!file.ok()) name.fail("names a file that cannot be read: " + path.string() + ": " + file.error);
         out.motion = SampledMotion{readSampleCsv(file.text, path, from, to)};
@@ -217,15 +227,44 @@ constexpr ActionKind kActionKinds[] = {
     {"screenshot", Action::Kind::Screenshot},
 };
 
+// The file a screenshot is written to inside the screenshots folder, in one spelling ("a/./b" and "a//b" are
+// both "a/b.png"), so that two actions naming the same file are seen to.
 std::string screenshotName(const JsonValue& value) {
-    std::filesystem::path name = value.string();
+    std::filesystem::path name = fileName(value);
     if (name.empty() || name.is_absolute()) value.fail("must be a file name inside the screenshots folder");
     for (auto& part : name)
         if (part == "..") value.fail("must stay inside the screenshots folder");
+    name = name.lexically_normal();
+    if (!name.has_filename() || name == ".") value.fail("must be a file name inside the screenshots folder");
     if (!name.has_extension()) name += ".png";
     if (name.extension() != ".png") value.fail("must name a .png file");
     return name.string();
 }
+
+// The screenshots' files, each given once: no two actions write one file, and none needs as its folder a file
+// another writes.
+class ScreenshotFiles {
+public:
+    void add(const JsonValue& node, const Action& a) {
+        if (const auto it = files_.find(a.argument); it != files_.end())
+            node.fail("has the same name as actions[" + std::to_string(it->second) +
+                      "], whose picture it would overwrite");
+        if (const auto it = folders_.find(a.argument); it != folders_.end())
+            node.fail("names a folder that actions[" + std::to_string(it->second) + "] writes its picture in");
+        std::vector<std::string> folders;
+        for (auto folder = std::filesystem::path(a.argument).parent_path(); !folder.empty();
+             folder = folder.parent_path()) {
+            if (const auto it = files_.find(folder.string()); it != files_.end())
+                node.fail("needs a folder where actions[" + std::to_string(it->second) + "] writes its picture");
+            folders.push_back(folder.string());
+        }
+        files_.emplace(a.argument, a.index);
+        for (auto& folder : folders) folders_.emplace(std::move(folder), a.index);
+    }
+
+private:
+    std::unordered_map<std::string, std::size_t> files_, folders_;  // each to the first action that needs it
+};
 
 Action action(const JsonValue& node, std::size_t index, device::Nanos duration) {
     node.onlyKeys({"at", "tap", "touch", "type", "key", "paste", "pick", "cancelPicker", "alert", "composer", "rotate",
@@ -344,16 +383,12 @@ Scenario readScenario(const foundation::JsonDocument& document, const std::files
     }
     if (auto list = root.find("actions")) {
         std::size_t i = 0;
+        ScreenshotFiles screenshots;
         for (auto entry : list->elements()) {
             auto a = action(entry, i++, s.duration);
             if (!s.actions.empty() && a.at < s.actions.back().at)
                 required(entry, "at").fail("comes before the action before it (times out of order)");
-            if (a.kind == Action::Kind::Screenshot)
-                for (const auto& earlier : s.actions)
-                    if (earlier.kind == Action::Kind::Screenshot && earlier.argument == a.argument)
-                        required(entry, "screenshot")
-                            .fail("has the same name as actions[" + std::to_string(earlier.index) +
-                                  "], whose picture it would overwrite");
+            if (a.kind == Action::Kind::Screenshot) screenshots.add(required(entry, "screenshot"), a);
             s.actions.push_back(std::move(a));
         }
     }

@@ -214,6 +214,22 @@ TEST(ScenarioTest, RejectsBadInputNamingThePlace) {
          "1:53: actions[0].screenshot: must name a .png file"},
         {"{\"duration\": 9, \"actions\": [{\"at\": 1, \"screenshot\": \"a\"}, {\"at\": 2, \"screenshot\": \"a.png\"}]}",
          "1:83: actions[1].screenshot: has the same name as actions[0], whose picture it would overwrite"},
+        // One file however it is spelt, and none in place of another's folder.
+        {"{\"duration\": 9, \"actions\": [{\"at\": 1, \"screenshot\": \"a/./b.png\"}, {\"at\": 2, \"screenshot\": "
+         "\"a//b\"}]}",
+         "1:91: actions[1].screenshot: has the same name as actions[0], whose picture it would overwrite"},
+        {"{\"duration\": 9, \"actions\": [{\"at\": 1, \"screenshot\": \"a.png\"}, {\"at\": 2, \"screenshot\": "
+         "\"a.png/b\"}]}",
+         "1:87: actions[1].screenshot: needs a folder where actions[0] writes its picture"},
+        {"{\"duration\": 9, \"actions\": [{\"at\": 1, \"screenshot\": \"d.png/f\"}, {\"at\": 2, \"screenshot\": "
+         "\"./d.png\"}]}",
+         "1:89: actions[1].screenshot: names a folder that actions[0] writes its picture in"},
+        {"{\"duration\": 9, \"actions\": [{\"at\": 1, \"screenshot\": \"a/\"}]}",
+         "1:53: actions[0].screenshot: must be a file name inside the screenshots folder"},
+        {"{\"duration\": 9, \"actions\": [{\"at\": 1, \"screenshot\": \"a\\u0000b.png\"}]}",
+         "1:53: actions[0].screenshot: must not hold control characters"},
+        {"{\"duration\": 9, \"accelerometer\": [{\"from\": 0, \"to\": 4, \"csv\": \"a.csv\\u0000.txt\"}]}",
+         "1:63: accelerometer[0].csv: must not hold control characters"},
         {"{\"duration\": 9,\n\t\"screen\": [320]}", "2:12: screen: must be [width, height] in points"},
         {"{\"duration\": 9, \"screen\": [\"é\", 1]}", "1:28: screen[0]: must be a number, not the string \"é\""},
         // Numbers beyond a double, a byte-order mark, and values no phone or person produces.
