@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -109,8 +110,12 @@ std::vector<std::string> arguments(const Run& run) {
 void start(Run& run, const std::string& program) {
     // Under a temporary name until the run has written something: a rejected scenario keeps an earlier
     // journal of the same name. Mode 0600: it holds the contact's number.
-    run.journal = std::make_unique<PendingFile>(run.paths.journal);
-    Descriptor journal(::open(run.journal->temporary().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    try {
+        run.journal = std::make_unique<PendingFile>(run.paths.journal, 0600);
+    } catch (const std::system_error& e) {
+        throw ScenarioError(run.paths.journal.string() + ": cannot write the journal: " + e.code().message());
+    }
+    Descriptor journal(::open(run.journal->temporary().c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
     if (journal.get() < 0)
         throw ScenarioError(run.paths.journal.string() + ": cannot write the journal: " + std::strerror(errno));
     char errorsName[] = "/tmp/trelvo-messages-XXXXXX";

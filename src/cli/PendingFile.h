@@ -2,6 +2,11 @@
 // An output file written under a temporary name in its own folder and renamed to its real name only once
 // complete, so an interrupted or failed run never leaves a truncated file under the real name (and never
 // replaces an earlier complete one). The temporary file is removed unless committed.
+//
+// The temporary file is created at once, exclusively and under a random name, so that whatever was planted in
+// the folder (a symlink to another file) is never written through; writers then open it by name.
+
+#include <sys/types.h>
 
 #include <filesystem>
 
@@ -9,7 +14,9 @@ namespace cli {
 
 class PendingFile {
 public:
-    explicit PendingFile(std::filesystem::path path);
+    // Creates the temporary file with permissions `mode` (less the umask); throws std::system_error
+    // ("cannot write PATH: why", the errno as its code) when it cannot.
+    explicit PendingFile(std::filesystem::path path, mode_t mode = 0666);
     ~PendingFile();
     PendingFile(const PendingFile&) = delete;
     PendingFile& operator=(const PendingFile&) = delete;
