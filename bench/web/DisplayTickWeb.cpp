@@ -42,6 +42,12 @@ Figures measure(double width, double height, bool swaying, int batches, int perB
         if (session.application().launch(delegate)) {
             session.loop().runDueEvents();
             auto& screen = *delegate->viewController();
+            // Until the first accelerometer sample (0.04 s after launch, not yet due here) the road's foot
+            // lies at the screen's left edge; the native benchmark's screen has had that sample of the phone
+            // held upright, which centres it. Held still, both draw the same road from the same state.
+            screen.valueX = 0;
+            screen.valueY = 0;
+            screen.pointX = static_cast<float>(width / 2);
             // A running display tick has seen every dash phase (they come round every 30 ticks).
             for (int i = 0; i < 30; ++i) screen.drawInfo();
             std::vector<std::uint32_t> floor(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
