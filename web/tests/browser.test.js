@@ -175,6 +175,45 @@ test('Start counts down, and a steady walk of 25 m passes', async () => {
   }
 });
 
+// Counts the page's calls for positions, so a test sees when the browser's own prompt could come.
+function countPositionWatches() {
+  window.trelvoWatches = 0;
+  const watch = Geolocation.prototype.watchPosition;
+  Geolocation.prototype.watchPosition = function (...args) { ++window.trelvoWatches; return watch.apply(this, args); };
+}
+
+test('the app\'s location prompt comes before the browser\'s; after OK the walk\'s fixes count, after Don\'t Allow none arrives', async () => {
+  for (const allow of [true, false]) {
+    const phone = await Phone.open(browser, server, { store: STORED, init: [[countPositionWatches]] });
+    try {
+      await phone.load();
+      await phone.page.waitForSelector('#location-prompt:not([hidden])', { timeout: 15000 });
+      assert.match(await phone.page.textContent('#location-purpose'), /For best results please use this app outdoors\./);
+      await phone.page.waitForTimeout(500);
+      assert.equal(await phone.page.evaluate(() => window.trelvoWatches), 0, 'no position asked before the app\'s prompt is answered');
+      await phone.page.click(allow ? '#location-allow' : '#location-refuse');
+      await phone.line(allow ? /^location prompt allowed/ : /^location prompt refused/);
+      assert.equal(await phone.page.evaluate(() => window.trelvoWatches), allow ? 1 : 0);
+      // Without a fix the signal counts as the best (the app's rule), so a test starts either way.
+      await phone.tap('startBtn');
+      const go = phone.lines.length;
+      await phone.line(/announce text="GO"/, 6000);
+      await walk(phone, { speed: 1.4, sway: 0 }, phone.page.waitForTimeout(4000));
+      // The read-outs start at 0.00 and tell only changes.
+      const readOut = (view) => phone.lines.slice(go).filter((l) => l.includes(`view="${view}"`)).map((l) => Number(/text="([^"]*)"/.exec(l)[1]));
+      if (allow) {
+        assert.ok(readOut('distanceLbl').at(-1) > 2, phone.lines.join('\n'));
+        assert.equal(readOut('speedLbl').at(-1), 1.4);
+      } else {
+        assert.deepEqual([readOut('distanceLbl'), readOut('speedLbl')], [[], []], 'no fix: distance and speed stay 0.00');
+      }
+      assert.deepEqual(phone.errors, []);
+    } finally {
+      await phone.close();
+    }
+  }
+});
+
 // A browser that gives a page neither full screen nor a working lock (as iPhone Safari): the lock throws.
 function noFullScreenNorLock() {
   Object.defineProperty(Document.prototype, 'fullscreenEnabled', { get: () => false });
@@ -184,7 +223,7 @@ function noFullScreenNorLock() {
   };
 }
 
-test('a swaying walk fails: the siren, the emergency screen, and an sms: link with the number and the text', async () => {
+test('a swaying walk fails: the siren, the emergency screen, the call as a tel: link, and an sms: link with the number and the text', async () => {
   const phone = await Phone.open(browser, server, { store: STORED, init: [[noFullScreenNorLock]] });
   try {
     await phone.load();
@@ -197,8 +236,25 @@ test('a swaying walk fails: the siren, the emergency screen, and an sms: link wi
     const siren = phone.lines.findIndex((l) => /^sound sirenSound$/.test(l));
     assert.ok(siren >= 0 && siren < phone.lines.findIndex((l) => /EnergencyViewController/.test(l)), phone.lines.join('\n'));
     assert.ok(phone.lines.some((l) => /^sound errorSound$/.test(l)), 'the warning beeps sound on the strong sway');
+    // Both sounds reached Web Audio (unlocked by the taps), decoded by the browser from their mp3 files.
+    const sounds = await phone.page.evaluate(async () => {
+      const s = Module.trelvo.sound;
+      const decoded = await Promise.all([...s.buffers.entries()].map(async ([file, b]) => [file.split('/').pop(), await b]));
+      return { state: s.context && s.context.state, decoded: Object.fromEntries(decoded.map(([f, b]) => [f, b instanceof AudioBuffer && b.duration > 0.1])) };
+    });
+    assert.deepEqual(sounds, { state: 'running', decoded: { 'errorSound.mp3': true, 'sirenSound.mp3': true } });
 
     await phone.page.waitForTimeout(1000);  // the cross-dissolve
+    // Call: the platform's tel://N as the standard tel:N link, which a phone hands to its dialler. Desktop
+    // Chromium would ask in a dialog of its own that holds every later input of the tab, so the page's
+    // link opener only notes this one; the text message's link below is followed as it is on a phone.
+    await phone.page.evaluate(() => {
+      const page = Module.trelvoPage, follow = page.openLink;
+      page.openLink = (link) => { window.trelvoCalled = link; page.openLink = follow; };
+    });
+    await phone.tap('callNumber');
+    assert.equal(await phone.line(/^open tel:/, 5000), 'open tel:5550123');
+    assert.equal(await phone.page.evaluate(() => window.trelvoCalled), 'tel:5550123');
     await phone.tap('sendSMS');
     await phone.line(/present screen="MessageComposer"/, 5000);
     await phone.page.waitForTimeout(800);
