@@ -59,21 +59,33 @@ inline void stepOn(QuoRem& at, const QuoRem& by, std::int64_t dy) {
     return 2;
 }
 
+// fullRowAlphas with the row's pixels as a pair, out[0] and out[1], that includes the inside pixel next to a
+// one-pixel edge (at coverage 255): from the edge's first pixel for a left edge, ending at its last for a right
+// edge, so that a painter writes two pixels without asking how many the edge covers. Returns the edge's first
+// pixel; its pixel count (1 or 2) goes into `count`.
+[[gnu::always_inline]] inline int fullRowPair(QuoRem a, QuoRem b, std::int64_t dy, std::int64_t span, bool left,
+                                              std::uint8_t* out, int& count) {
+    std::uint8_t alphas[2];
+    count = fullRowAlphas(a, b, dy, span, left, alphas);
+    const bool two = count == 2;
+    out[0] = two || left ? alphas[0] : 255;
+    out[1] = two ? alphas[1] : left ? 255 : alphas[0];
+    return pixelOf(a.quo < b.quo ? a.quo : b.quo);
+}
+
 // An edge stepped down full rows on which it stays within two pixels: its row origin (where the row's top
 // meets it), its step across a full row (remainder not negative), its dy and its span (as fullRowAlphas takes).
 struct SteppedEdge {
     QuoRem at, step;
     std::int64_t dy = 1, span = 0;
 
-    // The row from `at`: its first pixel into `x` and its 1 or 2 alphas into `out`; returns their count and
-    // moves on to the next row.
-    [[gnu::always_inline]] int row(bool left, int& x, std::uint8_t* out) {
+    // The row from `at`, as fullRowPair gives it; moves on to the next row.
+    [[gnu::always_inline]] int row(bool left, std::uint8_t* pair, int& count) {
         QuoRem next = at;
         stepOn(next, step, dy);
-        x = pixelOf(at.quo < next.quo ? at.quo : next.quo);
-        const int count = fullRowAlphas(at, next, dy, span, left, out);
+        const int x = fullRowPair(at, next, dy, span, left, pair, count);
         at = next;
-        return count;
+        return x;
     }
 };
 

@@ -397,20 +397,15 @@ void paintRows(const CoverageRows& coverage, const CommonRun& run, RowColours ro
     paintBuffered(rows, below);
     fullrow::SteppedEdge left = run.left, right = run.right;
     for (int y = run.y0; y < run.y1; ++y) {
-        // Within the target, each edge's one or two pixels (twoEdgeCoverage makes sure of both).
+        // Within the target, each edge's one or two pixels (twoEdgeCoverage makes sure of both), as a pair with
+        // the inside pixel beside a one-pixel edge, written without asking which.
         std::uint8_t a[4];
-        int leftX, rightX;
-        const int leftCount = left.row(true, leftX, a), rightCount = right.row(false, rightX, a + 2);
+        int leftCount, rightCount;
+        const int leftX = left.row(true, a, leftCount), rightX = right.row(false, a + 2, rightCount);
         std::uint32_t* const row = rowAt(y);
         const auto colour = rowColours(y);
-        if (leftCount == 2)
-            colour.two(a[0], a[1], row + leftX);
-        else
-            row[leftX] = colour(a[0]);
-        if (rightCount == 2)
-            colour.two(a[2], a[3], row + rightX);
-        else
-            row[rightX] = colour(a[2]);
+        colour.two(a[0], a[1], row + leftX);
+        colour.two(a[2], a[3], row + rightX + rightCount - 2);
         finishRow(y, row, colour, leftX + leftCount, rightX, 255, leftX, rightX + rightCount);
     }
     paintBuffered(below, rowsEnd);

@@ -64,16 +64,20 @@ void putRun(const graphics::CommonRun& run, std::vector<std::uint8_t>& mask, std
     graphics::fullrow::SteppedEdge left = run.left, right = run.right;
     for (int y = run.y0; y < run.y1; ++y) {
         std::uint8_t a[4];
-        int lx, rx;
-        const int lc = left.row(true, lx, a), rc = right.row(false, rx, a + 2);
+        int lc, rc;
+        const int lx = left.row(true, a, lc), rx = right.row(false, a + 2, rc);
         auto put = [&](int x, std::uint8_t v) {
             const auto i = static_cast<std::size_t>(y * kW + x);
             twice[i] = twice[i] || mask[i] ? 0xff : 0;
             mask[i] = v;
         };
+        // A pair from the left edge's first pixel and one ending at the right edge's last: a one-pixel edge's
+        // pair holds the inside pixel beside it, fully covered.
+        ASSERT_TRUE(lc == 2 || a[1] == 255);
+        ASSERT_TRUE(rc == 2 || a[2] == 255);
         for (int i = 0; i < lc; ++i) put(lx + i, a[i]);
         for (int x = lx + lc; x < rx; ++x) put(x, 255);
-        for (int i = 0; i < rc; ++i) put(rx + i, a[2 + i]);
+        for (int i = 0; i < rc; ++i) put(rx + i, a[2 + 2 - rc + i]);
     }
 }
 
