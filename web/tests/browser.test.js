@@ -300,6 +300,59 @@ test('the camera\'s picture is the main screen\'s backdrop, and a refused camera
   }
 });
 
+// The browser reports gravity with the opposite signs of the app's platform; the web device turns them round.
+// Held against the simulated phone, which takes the app's signs as they are: the phone leaning 0.6 g to its
+// right as the browser's emulation reports it (x = -0.6 x 9.81 m/s^2, y = +9.81) swings the guide's road as
+// far and the same way as the simulated phone's x = +0.6 g, y = -1 g does (the wrong signs swing it as far
+// the other way). Measured on rows between the sway indicator and the read-outs, where the road's grey is
+// the only grey: the middle of its pixels in each row.
+test('the accelerometer\'s signs: a lean in the browser swings the guide\'s road the way the simulated phone\'s same lean does', async () => {
+  const shots = fs.mkdtempSync(path.join(os.tmpdir(), 'trelvo-lean-'));
+  try {
+    execFileSync(nativeProgram('trelvo'), ['simulate', path.join(__dirname, 'data', 'lean-frame.json'), '--screenshots', shots], { stdio: 'pipe' });
+    const simulated = 'data:image/png;base64,' + fs.readFileSync(path.join(shots, 'lean.png')).toString('base64');
+    const phone = await Phone.open(browser, server, { store: STORED, init: [[refuseCamera]] });
+    try {
+      await phone.load();
+      await phone.allowLocation();
+      await phone.hold(0.6, 0);
+      await phone.page.waitForTimeout(2500);  // the low-pass filter settles
+      const middles = await phone.page.evaluate(async (url) => {
+        const middle = (canvas, k) => {
+          const rows = [];
+          for (let y = 286; y <= 298; y += 4) {
+            const d = canvas.getContext('2d').getImageData(0, Math.round(y * k), canvas.width, 1).data;
+            let sum = 0, n = 0;
+            for (let x = 0; x < canvas.width; ++x) {
+              const [r, g, b] = [d[4 * x], d[4 * x + 1], d[4 * x + 2]];
+              if (r > 30 && Math.max(r, g, b) - Math.min(r, g, b) < 12) { sum += x; ++n; }
+            }
+            rows.push(n ? sum / n / k : NaN);
+          }
+          return rows;
+        };
+        const img = new Image();
+        img.src = url;
+        await img.decode();
+        const c = document.createElement('canvas');
+        c.width = img.width; c.height = img.height;
+        c.getContext('2d').drawImage(img, 0, 0);
+        const screen = document.getElementById('screen');
+        return { simulated: middle(c, img.width / 320), browser: middle(screen, screen.width / 320) };
+      }, simulated);
+      middles.simulated.forEach((sim, i) => {
+        assert.ok(sim > 168, `the simulated road leans right: its middle at ${sim} points in row ${i}`);
+        assert.ok(Math.abs(middles.browser[i] - sim) < 1.5, `row ${i}: the browser's road at ${middles.browser[i]}, the simulated at ${sim} points`);
+      });
+      assert.deepEqual(phone.errors, []);
+    } finally {
+      await phone.close();
+    }
+  } finally {
+    fs.rmSync(shots, { recursive: true, force: true });
+  }
+});
+
 // The same moment on the simulated phone and in the browser: the settled setup screen of a first launch
 // at 320 x 480 points, 2 pixels a point. Shapes, fills and images are drawn by the same Cairo code on both;
 // the glyphs are Pango's on one and the browser's on the other (same Nimbus Sans, other rasterisers and
