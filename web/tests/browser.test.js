@@ -127,6 +127,37 @@ test('after the first visit the page loads and draws with the network gone', asy
   }
 });
 
+// The phone's screen in points fits the window: the layouts' range (320 x 480 to 390 x 844) as it is, a larger
+// window letterboxed around the largest screen of that range, a smaller one shown whole, scaled down; in
+// the middle either way. A tap lands where the app drew the control at any of these sizes.
+test('the screen takes the window\'s size in points within the layouts\' range, letterboxed and centred outside it', async () => {
+  const cases = [
+    { window: [360, 640], screen: [360, 640], box: [0, 0, 360, 640] },
+    { window: [412, 915], screen: [390, 844], box: [11, 35.5, 390, 844] },
+    { window: [1280, 720], screen: [390, 720], box: [445, 0, 390, 720] },
+    { window: [300, 400], screen: [320, 480], box: [16.7, 0, 266.7, 400] },
+  ];
+  for (const c of cases) {
+    const phone = await Phone.open(browser, server, { store: STORED, viewport: { width: c.window[0], height: c.window[1] } });
+    try {
+      await phone.load();
+      const seen = await phone.page.evaluate(() => {
+        const o = Module.trelvoPage.options(), r = document.getElementById('screen').getBoundingClientRect();
+        const round = (v) => Math.round(v * 10) / 10;
+        return { screen: [o.width, o.height], box: [r.left, r.top, r.width, r.height].map(round), scroll: [scrollX, scrollY, document.documentElement.scrollHeight <= innerHeight] };
+      });
+      assert.deepEqual(seen, { screen: c.screen, box: c.box, scroll: [0, 0, true] }, `window ${c.window}`);
+      await phone.allowLocation();
+      await phone.page.waitForTimeout(300);
+      await phone.tap('startBtn');
+      await phone.line(/announce text="3"/, 5000);
+      assert.deepEqual(phone.errors, []);
+    } finally {
+      await phone.close();
+    }
+  }
+});
+
 // Walks `metres` along a bearing of 30 degrees at `speed` m/s through the geolocation override (a fix a
 // second) while the accelerometer override sways the phone sideways by `sway` g with a period of 1.2 s (25
 // readings a second), until `done` resolves.

@@ -34,10 +34,8 @@ function recordScreenRequests() {
 class Phone {
   // `init`: [script, argument] pairs run in the page before its own scripts (stand-ins for what the
   // browser here lacks or does otherwise).
-  static async open(browser, server, { store = null, scale = 1, init = [] } = {}) {
-    const context = await browser.newContext({
-      viewport: { width: 320, height: 480 }, deviceScaleFactor: scale, hasTouch: true, isMobile: true, userAgent: ANDROID,
-    });
+  static async open(browser, server, { store = null, scale = 1, init = [], viewport = { width: 320, height: 480 } } = {}) {
+    const context = await browser.newContext({ viewport, deviceScaleFactor: scale, hasTouch: true, isMobile: true, userAgent: ANDROID });
     await context.grantPermissions(['geolocation', 'accelerometer', 'gyroscope']);
     await context.addInitScript(recordScreenRequests);
     for (const [script, arg] of init) await context.addInitScript(script, arg);
