@@ -183,12 +183,23 @@ async function walk(phone, { speed, sway }, done) {
   }
 }
 
-test('Start counts down, and a steady walk of 25 m passes', async () => {
-  const phone = await Phone.open(browser, server, { store: STORED });
+// Keeps the screen wake locks the page takes in window.trelvoWakeLocks.
+function recordWakeLocks() {
+  window.trelvoWakeLocks = [];
+  const request = WakeLock.prototype.request;
+  WakeLock.prototype.request = function (type) {
+    return request.call(this, type).then((lock) => { window.trelvoWakeLocks.push(lock); return lock; });
+  };
+}
+
+test('Start counts down, and a steady walk of 25 m passes with the screen kept awake', async () => {
+  const phone = await Phone.open(browser, server, { store: STORED, init: [[recordWakeLocks]] });
+  const wakeLocks = () => phone.page.evaluate(() => window.trelvoWakeLocks.map((l) => [l.type, l.released]));
   try {
     await phone.load();
     await phone.allowLocation();
     await phone.page.waitForTimeout(500);
+    assert.deepEqual(await wakeLocks(), [], 'a wake lock is asked for on a tap on the screen');
     await phone.tap('startBtn');
     for (const count of ['3', '2', '1', 'GO']) await phone.line(new RegExp(`announce text="${count}"`), 5000);
     // Full screen first, within the tap, then the lock, which desktop Chromium refuses: the test goes on.
@@ -199,6 +210,7 @@ test('Start counts down, and a steady walk of 25 m passes', async () => {
     await phone.line(/^orientation lock refused NotSupportedError/);
     const verdict = await walk(phone, { speed: 1.4, sway: 0.02 }, phone.line(/alert title="Trelvo Test"/, 40000));
     assert.match(verdict, /Great!/);
+    assert.deepEqual(await wakeLocks(), [['screen', false]], 'one screen wake lock, taken on the Start tap and held through the walk');
     assert.ok(!phone.lines.some((l) => /sirenSound|EnergencyViewController/.test(l)), phone.lines.join('\n'));
     assert.deepEqual(phone.errors, []);
   } finally {

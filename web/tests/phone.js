@@ -36,7 +36,7 @@ class Phone {
   // browser here lacks or does otherwise).
   static async open(browser, server, { store = null, scale = 1, init = [], viewport = { width: 320, height: 480 } } = {}) {
     const context = await browser.newContext({ viewport, deviceScaleFactor: scale, hasTouch: true, isMobile: true, userAgent: ANDROID });
-    await context.grantPermissions(['geolocation', 'accelerometer', 'gyroscope']);
+    await context.grantPermissions(['geolocation', 'accelerometer', 'gyroscope', 'screen-wake-lock']);
     await context.addInitScript(recordScreenRequests);
     for (const [script, arg] of init) await context.addInitScript(script, arg);
     if (store) {
