@@ -4,7 +4,6 @@
 #include <ctime>
 #include <fstream>
 #include <iostream>
-#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "app/AppDelegate.h"
@@ -117,21 +116,6 @@ public:
     }
 };
 
-// The store as it is on disk before launch (every key, as the recording's defaults).
-std::map<std::string, std::string> storedDefaults(const std::filesystem::path& file) {
-    std::map<std::string, std::string> values;
-    std::ifstream in(file);
-    if (!in) return values;
-    try {
-        const auto store = nlohmann::json::parse(in);
-        for (auto& [key, value] : store.items())
-            if (value.is_string()) values[key] = value.get<std::string>();
-    } catch (const nlohmann::json::exception&) {
-        // An unreadable store is the platform's to set aside; the recording starts empty like the app.
-    }
-    return values;
-}
-
 }  // namespace
 
 int runDesktopSession(const DesktopOptions& options) {
@@ -198,7 +182,9 @@ int runDesktopSession(const DesktopOptions& options) {
     device::Nanos end = 0;
     {
         platform::Session session(device);
-        if (recorder) recorder->setDefaults(storedDefaults(foundation::UserDefaults::standardUserDefaults().file()));
+        // The store as loaded before launch (every key), as the recording's defaults; an unreadable one was set
+        // aside by the load and the app starts empty, and so does the recording.
+        if (recorder) recorder->setDefaults(foundation::UserDefaults::standardUserDefaults().values());
         char name[] = "trelvo";
         char* argv[] = {name, nullptr};
         status = ui::ApplicationMain(1, argv, [] { return std::make_shared<app::AppDelegate>(); });

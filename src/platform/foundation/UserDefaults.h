@@ -30,6 +30,8 @@ public:
     UserDefaults() = default;
 
     std::optional<std::string> valueForKey(const std::string& key) const;
+    // Every key and its value.
+    const std::map<std::string, std::string>& values() const { return values_; }
     void setValueForKey(const std::string& value, const std::string& key);
     // Writes the store out at once; false when that failed (the reason goes to the log).
     bool synchronize();
