@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 #include "cli/Scenario.h"
 
@@ -23,6 +24,8 @@ std::vector<std::pair<device::Nanos, device::Acceleration>> readSampleCsv(const 
                                                                           device::Nanos from, device::Nanos to) {
     std::vector<std::pair<device::Nanos, device::Acceleration>> samples;
     std::size_t lineNumber = 0, start = 0;
+    // A spreadsheet's "UTF-8 CSV" starts with a byte-order mark; columns are counted after it, as in JSON.
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) start = 3;
     bool header = true;
     while (start <= text.size()) {
         auto end = text.find('\n', start);
@@ -63,8 +66,15 @@ std::vector<std::pair<device::Nanos, device::Acceleration>> readSampleCsv(const 
                     const auto* first = field.data();
                     const auto* last = field.data() + field.size();
                     auto [ptr, ec] = std::from_chars(first, last, values[i]);
-                    if (ec != std::errc() || ptr != last || !std::isfinite(values[i]))
+                    if (ec == std::errc::result_out_of_range && ptr == last) {
+                        // Too small rounds to zero, as in JSON; too large has no double to stand for it (the
+                        // program never leaves the "C" locale, so strtod reads the number as from_chars does).
+                        if (std::isinf(std::strtod(field.c_str(), nullptr)))
+                            fail(column, field + " is beyond the range of a number (about 1.8e308)");
+                        values[i] = 0;
+                    } else if (ec != std::errc() || ptr != last || !std::isfinite(values[i])) {
                         fail(column, "\"" + field + "\" is not a number");
+                    }
                 }
                 const ValueRange* range[4] = {&ranges::kTime, &ranges::kAcceleration, &ranges::kAcceleration,
                                               &ranges::kAcceleration};
