@@ -2,7 +2,8 @@
 //  - the time to the first frame after load, with nothing cached and again with the service worker's
 //    cache, beside the load of an empty page from the same server (the browser's own floor);
 //  - the display tick (the main screen's drawInfo) in WebAssembly, beside the native benchmark BM_DrawInfo
-//    and beside clearing a screen-sized buffer in each;
+//    and beside clearing a screen-sized buffer in each, and the same picture drawn through Canvas 2D in
+//    the same page (display-tick.html);
 //  - the size of the module, as served and compressed.
 // Not a test: it prints figures. Usage (after building the web preset's trelvo_display_tick target and the
 // native benchmarks): node bench/web/measure.js [--runs N]
@@ -59,9 +60,10 @@ async function browserTick(browser, base) {
   await page.goto(`${base}/bench/display-tick.html`);
   await page.waitForFunction(() => window.trelvoBench !== undefined, null, { timeout: 120000 });
   const result = await page.evaluate(() => window.trelvoBench);
-  await context.close();
   if (result.error) throw new Error(result.error);
-  return result;
+  const canvas = await page.evaluate(() => window.trelvoCanvasBench(40, 50));
+  await context.close();
+  return result.map((r) => ({ ...r, ...canvas.find((c) => c.case === r.case) }));
 }
 
 function nativeTick() {
@@ -94,7 +96,9 @@ function nativeTick() {
       const [width, height, sway] = w.case.split('/');
       console.log(`display tick ${width}x${height}, ${sway === '1' ? 'swaying' : 'held still'}: drawInfo ${fixed(w.drawInfo_us)} us in the browser, ${fixed(n.drawInfo_us)} us native ` +
         `(ratio ${fixed(w.drawInfo_us / n.drawInfo_us, 2)}); clearing the screen's buffer ${fixed(w.memset_us)} us and ${fixed(n.memset_us)} us ` +
-        `(drawInfo / clearing: ${fixed(w.drawInfo_us / w.memset_us, 2)} in the browser, ${fixed(n.drawInfo_us / n.memset_us, 2)} native)`);
+        `(drawInfo / clearing: ${fixed(w.drawInfo_us / w.memset_us, 2)} in the browser, ${fixed(n.drawInfo_us / n.memset_us, 2)} native); ` +
+        `the same picture through Canvas 2D ${fixed(w.canvas_us)} us, of which ${fixed(w.canvasFloor_us)} us clear, copy and read it without the picture ` +
+        `(the picture's own ${fixed(w.canvas_us - w.canvasFloor_us)} us / drawInfo in the browser: ${fixed((w.canvas_us - w.canvasFloor_us) / w.drawInfo_us, 2)})`);
     }
   } finally {
     await browser.close();
