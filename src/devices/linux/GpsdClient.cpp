@@ -6,13 +6,16 @@
 #include <cmath>
 #include <cstring>
 
+#include "devices/linux/Presence.h"
+
 namespace linuxphone {
 namespace {
 
 bool finite(double v) { return std::isfinite(v); }
 
-constexpr int kPollMicroseconds = 20'000;  // how soon the destructor's stop is seen
-constexpr int kMessageMax = 10240;         // gpsd's longest JSON report
+constexpr int kPollMicroseconds = 20'000;            // how soon the destructor's stop is seen
+constexpr std::chrono::seconds kConnectPatience{5};  // for a host that neither accepts nor refuses
+constexpr int kMessageMax = 10240;                   // gpsd's longest JSON report
 
 }  // namespace
 
@@ -92,13 +95,22 @@ void GpsdClient::outage(const std::string& why) {
     onLog_("gpsd at " + endpoint_.text() + " " + why + "; location fixes resume when it answers again.");
 }
 
+bool GpsdClient::stopping() {
+    std::lock_guard lock(mutex_);
+    return stop_;
+}
+
 void GpsdClient::run() {
     auto wait = backoff_.first;
-    auto stopping = [this] {
-        std::lock_guard lock(mutex_);
-        return stop_;
-    };
     while (!stopping()) {
+        // libgps connects again at once, to a host now known to answer.
+        if (!tcpListening(endpoint_.host, endpoint_.port, kConnectPatience, [this] { return stopping(); })) {
+            if (stopping()) break;
+            outage("cannot be reached (no connection to it)");
+            if (!pause(wait)) break;
+            wait = std::min(wait * 2, backoff_.longest);
+            continue;
+        }
         gps_data_t data;
         std::memset(&data, 0, sizeof data);
         errno = 0;

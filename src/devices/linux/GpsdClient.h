@@ -8,11 +8,14 @@
 // - altitude above mean sea level (or the ellipsoid when gpsd gives only that), 0 for a 2D fix.
 // When gpsd is not there, or goes away, the thread keeps trying to connect, waiting 0.25 s after the first
 // failure and doubling up to 4 s; each outage gives one log line, and so does the first line of each
-// connection that is not a gpsd report.
+// connection that is not a gpsd report. A host that does not answer at all (one that drops the packets) is
+// given 5 s a try. libgps's own connect would wait for the system's connect timeout (about two minutes)
+// without seeing a stop request, so each try first connects on its own, in slices the stop request ends
+// (a host that takes that connection and then drops libgps's, a moment later, still holds the stop that long).
 //
 // Ownership and threads: the client owns its thread; the destructor stops and joins it (within one poll
-// interval, 20 ms, unless a connection attempt to a distant host is under way). `onFix` and `onLog` are called
-// on the reader thread, one at a time; the owner posts them to the main thread.
+// interval, 20 ms, unless the host name is being looked up). `onFix` and `onLog` are called on the reader
+// thread, one at a time; the owner posts them to the main thread.
 
 #include <atomic>
 #include <chrono>
@@ -64,6 +67,7 @@ public:
 
 private:
     void run();
+    bool stopping();
     // Sleeps for `d` unless stopped first; whether to go on.
     bool pause(std::chrono::milliseconds d);
     void outage(const std::string& why);

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
@@ -64,23 +65,36 @@ Presence busNamePresence(Bus bus, const std::string& address, const std::string&
     return answer;
 }
 
-bool tcpListening(const std::string& host, const std::string& port, std::chrono::milliseconds timeout) {
+bool tcpListening(const std::string& host, const std::string& port, std::chrono::milliseconds timeout,
+                  const std::function<bool()>& stopped) {
+    constexpr std::chrono::milliseconds kSlice{20};
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
     if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) return false;
     bool listening = false;
     for (addrinfo* a = found; a && !listening; a = a->ai_next) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
         const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
         if (fd < 0) continue;
         if (::connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
             listening = true;
         } else if (errno == EINPROGRESS) {
-            pollfd p{fd, POLLOUT, 0};
-            int soError = 0;
-            socklen_t len = sizeof soError;
-            listening = ::poll(&p, 1, static_cast<int>(timeout.count())) == 1 &&
-                        ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) == 0 && soError == 0;
+            // Waited for in slices, so that a stop request is seen while a host that drops the packets
+            // keeps the connection pending.
+            for (;;) {
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+                if (left.count() <= 0 || (stopped && stopped())) break;
+                pollfd p{fd, POLLOUT, 0};
+                const int ready = ::poll(&p, 1, static_cast<int>(std::min(left, kSlice).count()));
+                if (ready < 0 && errno != EINTR) break;
+                if (ready != 1) continue;
+                int soError = 0;
+                socklen_t len = sizeof soError;
+                listening = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &soError, &len) == 0 && soError == 0;
+                break;
+            }
         }
         ::close(fd);
     }

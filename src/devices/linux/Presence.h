@@ -24,8 +24,10 @@ enum class Presence { Absent, Present, Unknown };
 Presence busNamePresence(Bus bus, const std::string& address, const std::string& name, bool orStartable,
                          GCancellable* cancel);
 
-// Whether something accepts TCP connections at host:port within `timeout`.
-bool tcpListening(const std::string& host, const std::string& port, std::chrono::milliseconds timeout);
+// Whether something accepts TCP connections at host:port within `timeout`. `stopped`, when given, is asked
+// every 20 ms while the connection is pending, and ends the wait (not listening) once it holds.
+bool tcpListening(const std::string& host, const std::string& port, std::chrono::milliseconds timeout,
+                  const std::function<bool()>& stopped = {});
 
 // Asks every question at once, each on a thread of its own, and waits up to `timeout` for all: a question
 // still open then is cancelled and answers Unknown, and the call returns even if the question does not heed

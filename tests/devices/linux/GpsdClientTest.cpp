@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <poll.h>
 
 #include <atomic>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "devices/linux/Peers.h"
+#include "devices/linux/Presence.h"
 
 namespace {
 
@@ -240,6 +242,35 @@ TEST(GpsdClient, GpsdKilledAndRestartedGivesOneLogLineAndFixesResume) {
     EXPECT_EQ(got.logCount(), 2u);
 }
 
+// A host that neither accepts nor refuses the connection (here a listener whose queue is full, so the system
+// drops further requests, as a distant host behind a firewall does): stopping the client, and so the app's
+// exit, is not held up for the system's connect timeout, about two minutes.
+TEST(GpsdClient, AHostThatNeverAnswersTheConnectionDoesNotHoldUpTheStop) {
+    int port = 0;
+    const int listener = peers::loopbackSocket(port, 1);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    std::vector<int> queued;
+    for (int i = 0; i < 4; ++i) {
+        queued.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+        (void)::connect(queued.back(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    }
+    std::this_thread::sleep_for(100ms);
+    ASSERT_FALSE(linuxphone::tcpListening("127.0.0.1", std::to_string(port), 200ms)) << "the queue is not full";
+    Received got;
+    auto client = std::make_unique<GpsdClient>(GpsdEndpoint{"127.0.0.1", std::to_string(port)}, got.fixSink(),
+                                               got.logSink(), GpsdClient::Backoff{20ms, 100ms});
+    std::this_thread::sleep_for(300ms);  // its connection is pending by now
+    EXPECT_FALSE(client->connected());
+    const auto start = std::chrono::steady_clock::now();
+    client.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms);
+    for (const int fd : queued) ::close(fd);
+    ::close(listener);
+}
+
 // A server on the loopback that speaks just enough of gpsd's protocol to send what a test gives it.
 class FakeGpsd {
 public:
@@ -264,8 +295,16 @@ private:
             std::string all = "{\"class\":\"VERSION\",\"release\":\"3.22\",\"proto_major\":3,\"proto_minor\":14}\r\n";
             for (const auto& l : lines_) all += l + "\r\n";
             (void)!::write(fd, all.data(), all.size());
-            // Keep the connection open a while, as gpsd does.
-            std::this_thread::sleep_for(1500ms);
+            // Keep the connection open a while, as gpsd does, unless the client closes it first (as the
+            // client's own look for a listener does).
+            const auto until = std::chrono::steady_clock::now() + 1500ms;
+            for (char buffer[256];;) {
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+                pollfd p{fd, POLLIN, 0};
+                if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+                if (::read(fd, buffer, sizeof buffer) <= 0) break;
+            }
             ::close(fd);
         }
     }
