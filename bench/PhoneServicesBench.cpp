@@ -17,7 +17,9 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "devices/desktop/VCardReader.h"
 #include "devices/linux/EvolutionAddressBook.h"
@@ -126,23 +128,65 @@ void BM_AddressBookWithEdsHanging(benchmark::State& state) {
 }
 BENCHMARK(BM_AddressBookWithEdsHanging)->Iterations(2000);
 
-// Start and stop of the location feed, with gpsd absent (nothing on the port) or silent (a listener that
-// never sends a report): the destructor's join is the longest the main thread can wait on it.
+// A server on the loopback that takes every connection and never says a word: a gpsd that hangs.
+class SilentGpsd {
+public:
+    SilentGpsd() {
+        listener_ = peers::loopbackSocket(port_, 64);
+        thread_ = std::thread([this] {
+            for (int fd; (fd = ::accept(listener_, nullptr, nullptr)) >= 0;) taken_.push_back(fd);
+        });
+    }
+    ~SilentGpsd() {
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        thread_.join();
+        for (const int fd : taken_) ::close(fd);
+    }
+    int port() const { return port_; }
+
+private:
+    int listener_ = -1, port_ = 0;
+    std::vector<int> taken_;  // the accepting thread's until it is joined
+    std::thread thread_;
+};
+
+// Start and stop of the location feed, with gpsd absent (nothing on the port), silent (connections taken,
+// no report ever sent) or not answering (a listener whose queue is full, so the connection requests are
+// dropped, as by a distant host behind a firewall): the destructor's join is the longest the main thread can
+// wait on it.
 void BM_GpsdClientStartStop(benchmark::State& state) {
-    const bool silent = state.range(0) == 1;
-    int portNumber = 0;
-    const int listener = peers::loopbackSocket(portNumber, silent ? 64 : 0);
-    if (!silent) ::close(listener);  // the port is free: connections are refused
+    const int kind = static_cast<int>(state.range(0));
+    std::optional<SilentGpsd> silent;
+    int portNumber = 0, listener = -1;
+    std::vector<int> queued;
+    if (kind == 1) {
+        portNumber = silent.emplace().port();
+    } else {
+        listener = peers::loopbackSocket(portNumber, kind == 0 ? 0 : 1);
+        if (kind == 0) ::close(listener);  // the port is free: connections are refused
+    }
+    if (kind == 2) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(static_cast<std::uint16_t>(portNumber));
+        for (int i = 0; i < 4; ++i) {
+            queued.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+            (void)::connect(queued.back(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        }
+    }
     const std::string port = std::to_string(portNumber);
     timed(state, [&] {
         linuxphone::GpsdClient client(
             {"127.0.0.1", port}, [](const device::LocationFix&) {}, [](const std::string&) {});
         std::this_thread::sleep_for(std::chrono::milliseconds(5));  // let it connect (or fail) first
     });
-    if (silent) ::close(listener);
-    state.SetLabel(silent ? "gpsd silent" : "gpsd absent");
+    for (const int fd : queued) ::close(fd);
+    if (kind == 2) ::close(listener);
+    state.SetLabel(kind == 0 ? "gpsd absent" : kind == 1 ? "gpsd silent" : "gpsd host not answering");
 }
-BENCHMARK(BM_GpsdClientStartStop)->Arg(0)->Arg(1)->Iterations(40)->UseRealTime();
+BENCHMARK(BM_GpsdClientStartStop)->Arg(0)->Arg(1)->Arg(2)->Iterations(40)->UseRealTime();
 
 // A server on the loopback that greets as gpsd does and then sends, as fast as the client takes them, lines
 // of garbage, reports with NaN and missing fields, and now and then a good report.
