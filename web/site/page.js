@@ -72,12 +72,22 @@
     }
   }
 
-  // The app's own location prompt with its purpose; the browser's prompt follows an OK.
+  // The app's own location prompt with its purpose; the browser's prompt follows an OK. As on the phone
+  // platform the app was written for, an OK is asked for once and kept (the browser keeps its own answer
+  // too); after Don't Allow the next launch asks again, since a page has no settings screen to undo it in.
+  const locationAllowed = 'trelvo.locationAllowed';
   function askLocation(purpose, answer) {
+    if (localStorage.getItem(locationAllowed) === 'yes') { answer(true); return; }
     const sheet = document.getElementById('location-prompt');
     document.getElementById('location-purpose').textContent = purpose;
     sheet.hidden = false;
-    const done = (allowed) => () => { sheet.hidden = true; answer(allowed); };
+    const done = (allowed) => () => {
+      sheet.hidden = true;
+      try {
+        if (allowed) localStorage.setItem(locationAllowed, 'yes');
+      } catch (e) { /* storage full or refused: ask again next time */ }
+      answer(allowed);
+    };
     document.getElementById('location-allow').onclick = done(true);
     document.getElementById('location-refuse').onclick = done(false);
   }

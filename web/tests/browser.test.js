@@ -225,7 +225,7 @@ function countPositionWatches() {
   Geolocation.prototype.watchPosition = function (...args) { ++window.trelvoWatches; return watch.apply(this, args); };
 }
 
-test('the app\'s location prompt comes before the browser\'s; after OK the walk\'s fixes count, after Don\'t Allow none arrives', async () => {
+test('the app\'s location prompt comes before the browser\'s; after OK the walk\'s fixes count and the OK is kept, after Don\'t Allow none arrives and the next launch asks again', async () => {
   for (const allow of [true, false]) {
     const phone = await Phone.open(browser, server, { store: STORED, init: [[countPositionWatches]] });
     try {
@@ -249,6 +249,16 @@ test('the app\'s location prompt comes before the browser\'s; after OK the walk\
         assert.equal(readOut('speedLbl').at(-1), 1.4);
       } else {
         assert.deepEqual([readOut('distanceLbl'), readOut('speedLbl')], [[], []], 'no fix: distance and speed stay 0.00');
+      }
+      // The next launch: an OK was kept and positions are asked for at once; after Don't Allow the app asks again.
+      await phone.reload();
+      if (allow) {
+        await phone.line(/^location prompt allowed/);
+        assert.equal(await phone.page.evaluate(() => window.trelvoWatches), 1);
+        assert.equal(await phone.page.isVisible('#location-prompt'), false);
+      } else {
+        await phone.page.waitForSelector('#location-prompt:not([hidden])', { timeout: 15000 });
+        assert.equal(await phone.page.evaluate(() => window.trelvoWatches), 0);
       }
       assert.deepEqual(phone.errors, []);
     } finally {
