@@ -2,8 +2,14 @@
 
 #include <dlfcn.h>
 
+#include <charconv>
+#include <limits>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <system_error>
+
+#include "cli/Scenario.h"
 
 namespace cli {
 
@@ -14,6 +20,16 @@ const char* const kDeskKeys =
 namespace {
 
 constexpr const char* kRunModule = "trelvo-run.so";
+
+// The whole of `text` as a number (infinite when beyond a double's range, so outside any range), or nothing.
+std::optional<double> number(std::string_view text) {
+    double value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || end != text.data() + text.size()) return std::nullopt;
+    if (ec == std::errc::result_out_of_range) return std::numeric_limits<double>::infinity();
+    if (ec != std::errc()) return std::nullopt;
+    return value;
+}
 
 std::filesystem::path findRunModule() {
     std::error_code ec;
@@ -28,6 +44,20 @@ std::filesystem::path findRunModule() {
 }
 
 }  // namespace
+
+void setScreen(DesktopOptions& options, const std::string& text) {
+    const auto fail = [&](const std::string& why) { throw ScenarioError("--screen " + text + ": " + why); };
+    const auto x = text.find('x');
+    const auto width = number(std::string_view(text).substr(0, x));
+    const auto height = x == std::string::npos ? std::nullopt : number(std::string_view(text).substr(x + 1));
+    if (!width || !height) fail("give the screen as WIDTHxHEIGHT in points, e.g. 390x844");
+    for (const double side : {*width, *height})
+        if (!(side >= ranges::kScreen.low && side <= ranges::kScreen.high))
+            fail("the width and height " + rangeText(ranges::kScreen));
+    if (auto problem = screenLayoutsProblem(*width, *height); !problem.empty()) fail(problem);
+    options.screenWidth = *width;
+    options.screenHeight = *height;
+}
 
 int runDesktop(const DesktopOptions& options) {
     const auto module = findRunModule();

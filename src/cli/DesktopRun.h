@@ -22,6 +22,13 @@ struct DesktopOptions {
     std::string locationPermission;  // "granted" or "denied"; empty: the answer kept from before
 };
 
+// Pixels a point that --scale accepts.
+inline constexpr double kMinScale = 0.5, kMaxScale = 8;
+
+// Reads --screen, "WIDTHxHEIGHT" in points, into the options. Throws ScenarioError ("--screen TEXT: why") for text
+// that is not two numbers, sizes outside what a scenario's screen may be, or a screen the layouts do not fit.
+void setScreen(DesktopOptions& options, const std::string& text);
+
 // The keys, for --help and the terminal.
 extern const char* const kDeskKeys;
 

@@ -322,20 +322,7 @@ device::Person person(const JsonValue& node) {
 
 // Every screen layout must fit the scenario's screen, or the app would fail after launch.
 void checkScreenLayouts(const JsonValue& screen, double width, double height) {
-    const auto folder = foundation::Bundle::ofThisProgram().root() / "layouts";
-    std::error_code ec;
-    std::vector<std::filesystem::path> layouts;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-        if (entry.path().extension() == ".json") layouts.push_back(entry.path());
-    std::sort(layouts.begin(), layouts.end());
-    for (const auto& layout : layouts) {
-        try {
-            ui::checkLayoutFits(layout, width, height);
-        } catch (const ui::LayoutError& e) {
-            screen.fail("is too small for the screen layout " + layout.stem().string() + " (" + shortNumber(width) +
-                        " x " + shortNumber(height) + " points): " + e.what());
-        }
-    }
+    if (auto problem = screenLayoutsProblem(width, height); !problem.empty()) screen.fail(problem);
 }
 
 Scenario readScenario(const foundation::JsonDocument& document, const std::filesystem::path& file) {
@@ -396,6 +383,24 @@ Scenario readScenario(const foundation::JsonDocument& document, const std::files
 }
 
 }  // namespace
+
+std::string screenLayoutsProblem(double width, double height) {
+    const auto folder = foundation::Bundle::ofThisProgram().root() / "layouts";
+    std::error_code ec;
+    std::vector<std::filesystem::path> layouts;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.path().extension() == ".json") layouts.push_back(entry.path());
+    std::sort(layouts.begin(), layouts.end());
+    for (const auto& layout : layouts) {
+        try {
+            ui::checkLayoutFits(layout, width, height);
+        } catch (const ui::LayoutError& e) {
+            return "is too small for the screen layout " + layout.stem().string() + " (" + shortNumber(width) + " x " +
+                   shortNumber(height) + " points): " + e.what();
+        }
+    }
+    return {};
+}
 
 std::string rangeText(const ValueRange& range) {
     return "must be from " + shortNumber(range.low) + " to " + shortNumber(range.high) + " " + range.unit;

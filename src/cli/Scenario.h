@@ -157,6 +157,10 @@ inline constexpr ValueRange kAll[] = {kTime,     kScreen,   kAcceleration, kNois
                                       kFixSpeed, kAccuracy, kEvery,        kBearing, kTouch};
 }  // namespace ranges
 
+// Empty when every screen layout lays out on a screen of `width` x `height` points; else why not ("is too small for
+// the screen layout ViewController (90 x 480 points): ...").
+std::string screenLayoutsProblem(double width, double height);
+
 // "must be from LOW to HIGH UNIT".
 std::string rangeText(const ValueRange& range);
 // The ranges, one a line, for --help.

@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <CLI/CLI.hpp>
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -93,10 +94,21 @@ int main(int argc, char** argv) try {
     std::string screen = "320x480", deskState, sensors, contacts, journal, record;
     auto* run = app.add_subcommand(
         "run", "Run the application in a window in real time, from launch until the window is closed.");
-    run->add_option("--screen", screen, "The phone's screen in points: 320x480, 390x844 or any WxH")
+    run->add_option("--screen", screen,
+                    "The phone's screen in points: 320x480, 390x844 or any WxH from 1 to 4096 a side that the "
+                    "screens fit")
         ->capture_default_str();
-    run->add_option("--scale", desk.scale, "Pixels a point; default: the largest whole scale that fits the display")
-        ->check(CLI::PositiveNumber);
+    run->add_option("--scale", desk.scale,
+                    "Pixels a point, from 0.5 to 8; default: the largest whole scale that fits the display")
+        ->check(CLI::Validator(
+            [](const std::string& text) -> std::string {
+                char* end = nullptr;
+                const double scale = std::strtod(text.c_str(), &end);
+                if (end == text.c_str() || *end != '\0' || !(scale >= cli::kMinScale && scale <= cli::kMaxScale))
+                    return "the scale must be from 0.5 to 8 pixels a point, not " + text;
+                return {};
+            },
+            "", ""));
     run->add_option("--state-dir", deskState, "The settings store's folder; default: $XDG_CONFIG_HOME/trelvo");
     run->add_option(
         "--sensors", sensors,
@@ -131,13 +143,9 @@ int main(int argc, char** argv) try {
     }
     if (*run) {
         try {
-            const auto x = screen.find('x');
-            if (x == std::string::npos) throw std::invalid_argument(screen);
-            desk.screenWidth = std::stod(screen.substr(0, x));
-            desk.screenHeight = std::stod(screen.substr(x + 1));
-            if (desk.screenWidth < 100 || desk.screenHeight < 100) throw std::invalid_argument(screen);
-        } catch (const std::logic_error&) {
-            std::cerr << "--screen " << screen << ": give the screen as WIDTHxHEIGHT in points, e.g. 390x844\n";
+            cli::setScreen(desk, screen);
+        } catch (const cli::ScenarioError& e) {
+            std::cerr << e.what() << '\n';
             return kBadInput;
         }
         desk.stateDir = deskState;

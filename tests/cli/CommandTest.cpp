@@ -317,6 +317,34 @@ TEST(CommandTest, HelpDescribesTheCommandAndTheScenarioFormat) {
         EXPECT_NE(run.out.find(line), std::string::npos) << line << run.out;
 }
 
+// `trelvo run` takes the screens a scenario may have and scales a display can show, and says why not before any
+// window opens (the video driver named here has none to open, so an accepted size fails with status 1).
+TEST(CommandTest, RunRejectsAScreenOrScaleNoPhoneHasWithStatusTwo) {
+    ScratchFolder dir;
+    const struct {
+        std::vector<std::string> args;
+        const char* message;  // the start of stderr
+    } cases[] = {
+        {{"--screen", "320x480x"}, "--screen 320x480x: give the screen as WIDTHxHEIGHT in points, e.g. 390x844\n"},
+        {{"--screen", "320"}, "--screen 320: give the screen as WIDTHxHEIGHT in points"},
+        {{"--screen", "nanx480"}, "--screen nanx480: the width and height must be from 1 to 4096 points\n"},
+        {{"--screen", "320xinf"}, "--screen 320xinf: the width and height must be from 1 to 4096 points\n"},
+        {{"--screen", "1e400x480"}, "--screen 1e400x480: the width and height must be from 1 to 4096 points\n"},
+        {{"--screen", "99999x480"}, "--screen 99999x480: the width and height must be from 1 to 4096 points\n"},
+        {{"--screen", "90x480"},
+         "--screen 90x480: is too small for the screen layout ViewController (90 x 480 points)"},
+        {{"--scale", "1000"}, "--scale: the scale must be from 0.5 to 8 pixels a point, not 1000\n"},
+        {{"--scale", "nan"}, "--scale: the scale must be from 0.5 to 8 pixels a point, not nan\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"run", "--state-dir", (dir / "state").string(), "--camera", "none"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto run = runTrelvo(args, {"SDL_VIDEODRIVER=no-such-driver"});
+        EXPECT_EQ(run.status, 2) << c.args[1] << ": " << run.err;
+        EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+    }
+}
+
 TEST(CommandTest, SeveralScenariosRunInParallelEachWithItsOwnJournal) {
     ScratchFolder dir;
     const auto run = runTrelvo({"simulate", example("walk-pass"), example("standing-still"), "--json", "--report",
