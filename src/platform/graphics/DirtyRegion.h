@@ -98,8 +98,8 @@ public:
         const Span& s = rows_[y];
         return {s.x0, s.x1};
     }
-    // Takes row y, whose span is not empty, out of the region.
-    void take(int y) { rows_[y] = {INT_MAX, INT_MIN}; }
+    // Takes row y, whose span is not empty, out of the region (the region's rows change, not the view of them).
+    void take(int y) const { rows_[y] = {INT_MAX, INT_MIN}; }
 
 private:
     friend class DirtyRegion;

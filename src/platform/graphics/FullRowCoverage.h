@@ -47,13 +47,15 @@ inline void stepOn(QuoRem& at, const QuoRem& by, std::int64_t dy) {
         out[0] = areaToAlpha(static_cast<std::int16_t>(left ? kFullArea - area : area));
         return 1;
     }
-    // Across one pixel boundary: the sub-rows before it fall in the lower pixel, the rest in the next.
-    const QuoRem& low = pa < pb ? a : b;
-    const QuoRem& high = pa < pb ? b : a;
-    // From `low` to the boundary, in grid units times dy: low lies in the pixel before it.
-    const std::int64_t toBoundary = static_cast<std::int64_t>(kGridX - fractionOf(low.quo)) * dy - low.rem;
+    // Across one pixel boundary: the sub-rows before it fall in the lower pixel, the rest in the next. The ends
+    // are taken by value (a reference to one or the other would keep both in memory).
+    const bool aLow = pa < pb;
+    const int lowQuo = aLow ? a.quo : b.quo, highQuo = aLow ? b.quo : a.quo;
+    const std::int64_t lowRem = aLow ? a.rem : b.rem;
+    // From the lower end to the boundary, in grid units times dy: that end lies in the pixel before it.
+    const std::int64_t toBoundary = static_cast<std::int64_t>(kGridX - fractionOf(lowQuo)) * dy - lowRem;
     const int rows = static_cast<int>(toBoundary * kGridY / span);
-    const int first = rows * (kGridX - fractionOf(low.quo)), second = (kGridY - rows) * fractionOf(high.quo);
+    const int first = rows * (kGridX - fractionOf(lowQuo)), second = (kGridY - rows) * fractionOf(highQuo);
     out[0] = areaToAlpha(static_cast<std::int16_t>(left ? first : kFullArea - first));
     out[1] = areaToAlpha(static_cast<std::int16_t>(left ? kFullArea - second : second));
     return 2;

@@ -318,7 +318,6 @@ void paintRows(const CoverageRows& coverage, const CommonRun& run, RowColours ro
     unsigned char* pixels = cairo_image_surface_get_data(target);
     const int stride = cairo_image_surface_get_stride(target), width = cairo_image_surface_get_width(target);
     written.resize(coverage.rows.size() + static_cast<std::size_t>(std::max(0, run.y1 - run.y0)));
-    PaintedShape::Span* out = written.data();
     const PaintedShape::Span* old = before ? before->rows.data() : nullptr;
     const std::size_t oldCount = before ? before->rows.size() : 0;
     const int oldFirst = oldCount ? old[0].y : 0;
@@ -326,8 +325,11 @@ void paintRows(const CoverageRows& coverage, const CommonRun& run, RowColours ro
     DirtyRegion::RowTaker staleRows = stale ? stale->rowTaker() : DirtyRegion::RowTaker{};
     // The rest of row y once its edge pixels are written: the inside from insideFrom to insideTo (within the
     // target) in the colour of coverage `insideAlpha`, and the stale pixels beside [x0, x1), which it wrote.
-    auto finishRow = [&](int y, std::uint32_t* row, const auto& colour, int insideFrom, int insideTo,
-                         std::uint8_t insideAlpha, int x0, int x1) __attribute__((always_inline)) {
+    // Returns what the row wrote. Its state is copied in: captured by reference, it would be read again after
+    // every pixel store (which may alias it).
+    auto finishRow = [ staleRows, old, oldCount, oldFirst ](int y, std::uint32_t* row, const auto& colour,
+                                                            int insideFrom, int insideTo, std::uint8_t insideAlpha,
+                                                            int x0, int x1) __attribute__((always_inline)) {
         // What an earlier picture left in the row (read once, before any of its pixels is stored).
         const auto [staleX0, staleX1] = staleRows.span(y);
         // Inside pixels the earlier paint left in this row's inside colour, and nothing has touched since.
@@ -354,12 +356,12 @@ void paintRows(const CoverageRows& coverage, const CommonRun& run, RowColours ro
             }
             staleRows.take(y);
         }
-        *out++ = {y, x0, x1, insideFrom, insideTo, insideAlpha};
+        return PaintedShape::Span{y, x0, x1, insideFrom, insideTo, insideAlpha};
     };
     auto rowAt = [pixels, stride](int y) {
         return reinterpret_cast<std::uint32_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
     };
-    auto paintBuffered = [&](const CoverageRow* first, const CoverageRow* last) {
+    auto paintBuffered = [&, finishRow](const CoverageRow* first, const CoverageRow* last, PaintedShape::Span* spans) {
         for (; first != last; ++first) {
             // A copy in locals: the pixel stores could alias the row's fields, read again after each of them.
             const CoverageRow r = *first;
@@ -385,16 +387,17 @@ void paintRows(const CoverageRows& coverage, const CommonRun& run, RowColours ro
                 lookUp(r.leftX, coverage.left(r));
                 lookUp(r.rightX, coverage.right(r));
             }
-            finishRow(y, row, colour, std::max(0, r.leftX + r.leftCount), std::min(width, r.rightX), r.inside,
-                      std::max(0, r.leftX), std::min(width, end));
+            *spans++ = finishRow(y, row, colour, std::max(0, r.leftX + r.leftCount), std::min(width, r.rightX),
+                                 r.inside, std::max(0, r.leftX), std::min(width, end));
         }
+        return spans;
     };
     // The buffered rows above the run, the run's, then those below it.
     const CoverageRow* const rows = coverage.rows.data();
     const CoverageRow* const rowsEnd = rows + coverage.rows.size();
     const CoverageRow* const below =
         std::find_if(rows, rowsEnd, [&run](const CoverageRow& r) { return r.y >= run.y0; });
-    paintBuffered(rows, below);
+    PaintedShape::Span* out = paintBuffered(rows, below, written.data());
     fullrow::SteppedEdge left = run.left, right = run.right;
     for (int y = run.y0; y < run.y1; ++y) {
         // Within the target, each edge's one or two pixels (twoEdgeCoverage makes sure of both), as a pair with
@@ -406,9 +409,9 @@ void paintRows(const CoverageRows& coverage, const CommonRun& run, RowColours ro
         const auto colour = rowColours(y);
         colour.two(a[0], a[1], row + leftX);
         colour.two(a[2], a[3], row + rightX + rightCount - 2);
-        finishRow(y, row, colour, leftX + leftCount, rightX, 255, leftX, rightX + rightCount);
+        *out++ = finishRow(y, row, colour, leftX + leftCount, rightX, 255, leftX, rightX + rightCount);
     }
-    paintBuffered(below, rowsEnd);
+    paintBuffered(below, rowsEnd, out);
     drawn.addInsideRowSpans(written);
 }
 
