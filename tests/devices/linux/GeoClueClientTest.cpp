@@ -108,6 +108,28 @@ TEST_F(GeoClue, WithoutGpsdItsLocationsAreThePhonesFixes) {
     EXPECT_NE(lines[1].find("without a valid position"), std::string::npos) << lines[1];
 }
 
+// GeoClue stopped while the app runs and started again: one log line, and the new service's locations reach
+// the app (the client asks the new manager for a client of its own).
+TEST_F(GeoClue, AServiceThatGoesAndComesBackGivesOneLogLineAndItsLocationsAgain) {
+    peers::PrivateBus system(dir, "system");
+    const std::string locations = R"({"locations": [[47.0, 8.5, 12.0, 430.0, 1.4]]})";
+    auto geoclue = std::make_unique<peers::MockService>(dir, system, "geoclue2", locations, true);
+    ASSERT_TRUE(system.waitForName("org.freedesktop.GeoClue2"));
+    Lines log;
+    std::atomic<int> fixes{0};
+    linuxphone::GeoClueClient client(
+        {system.address()}, [&](const device::LocationFix&) { ++fixes; }, log.sink());
+    ASSERT_TRUE(peers::waitFor([&] { return fixes.load() == 1; }, 5000ms)) << geoclue->calls();
+    geoclue->kill();
+    ASSERT_TRUE(peers::waitFor([&] { return !log.all().empty(); }, 5000ms));
+    EXPECT_NE(log.all()[0].find("GeoClue is not running"), std::string::npos) << log.all()[0];
+    geoclue = std::make_unique<peers::MockService>(dir, system, "geoclue2", locations, true);
+    EXPECT_TRUE(peers::waitFor([&] { return fixes.load() == 2; }, 10000ms)) << geoclue->calls();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(fixes.load(), 2);
+    EXPECT_EQ(log.all().size(), 1u);
+}
+
 TEST_F(GeoClue, AServiceThatErrorsHangsOrIsNotThereGivesOneLogLineAndNoFixes) {
     struct Case {
         const char* name;
