@@ -63,18 +63,24 @@ void makeFolder(const std::filesystem::path& folder, const std::string& what) {
     }
 }
 
-// Fails before launch, rather than after the whole run, when `file` could not be written: it is a folder,
-// or its folder takes no new file (a probe is made and removed), or it exists and cannot be replaced.
+// Fails before launch, rather than after the whole run, when `folder` takes no new file (a probe is made and
+// removed); `shownAs` names what would be written there.
+void checkTakesFiles(const std::filesystem::path& folder, const std::filesystem::path& shownAs,
+                     const std::string& what) {
+    std::string probe = ((folder.empty() ? std::filesystem::path(".") : folder) / ".trelvo-probe-XXXXXX").string();
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0)
+        throw ScenarioError(shownAs.string() + ": cannot write the " + what + " there: " + std::strerror(errno));
+    ::close(fd);
+    ::unlink(probe.c_str());
+}
+
+// As checkTakesFiles for the folder of `file`, and `file` must not be a folder nor a file that cannot be replaced.
 void checkWritable(const std::filesystem::path& file, const std::string& what) {
     std::error_code ec;
     if (std::filesystem::is_directory(file, ec))
         throw ScenarioError(file.string() + ": the " + what + " file is a folder; give a file name");
-    const auto folder = file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
-    std::string probe = (folder / ".trelvo-probe-XXXXXX").string();
-    const int fd = ::mkstemp(probe.data());
-    if (fd < 0) throw ScenarioError(file.string() + ": cannot write the " + what + " there: " + std::strerror(errno));
-    ::close(fd);
-    ::unlink(probe.c_str());
+    checkTakesFiles(file.parent_path(), file, what);
     if (std::filesystem::exists(file, ec) && ::access(file.c_str(), W_OK) != 0)
         throw ScenarioError(file.string() + ": cannot replace the " + what + " file: " + std::strerror(errno));
 }
@@ -185,13 +191,15 @@ void prepareOutputs(const RunOptions& options) {
     makeFolder(options.screenshots, "screenshots");
     makeFolder(options.animation.parent_path(), "animation");
     makeFolder(options.report.parent_path(), "report");
-    if (!options.screenshots.empty()) checkWritable(options.screenshots / "screenshot.png", "screenshots");
+    if (!options.screenshots.empty()) checkTakesFiles(options.screenshots, options.screenshots, "screenshots");
     if (!options.animation.empty()) checkWritable(options.animation, "animation");
     if (!options.report.empty()) checkWritable(options.report, "report");
     if (!options.stateDir.empty()) {
         if (auto error = foundation::makePrivateFolders(options.stateDir); !error.empty())
             throw ScenarioError(options.stateDir.string() + ": cannot make the state folder: " + error);
-        checkWritable(options.stateDir / "user-defaults.json", "state");
+        // Only the folder: the store is replaced by a rename, and whatever is in its place (a folder, a file that
+        // cannot be read) is set aside by the launch as unreadable.
+        checkTakesFiles(options.stateDir, options.stateDir / "user-defaults.json", "state");
     }
 }
 

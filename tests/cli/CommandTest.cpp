@@ -276,6 +276,24 @@ TEST(CommandTest, ARejectedRunLeavesAnExistingStateFolderUntouched) {
     EXPECT_TRUE(fs::is_empty(dir / "state"));
 }
 
+// A folder in the store's place is set aside by the launch as any unreadable store is, not taken for an output
+// the run cannot write; nor is a folder in the screenshots folder that no screenshot is named after.
+TEST(CommandTest, AFolderInTheStoresPlaceIsSetAsideAndTheRunGoesOn) {
+    ScratchFolder dir;
+    fs::create_directories(dir / "state/user-defaults.json/inside");
+    fs::create_directories(dir / "shots/screenshot.png");
+    const auto scenario = dir.write("s.json", R"({"duration": 2, "defaults": {"contact": "5550123"},
+      "actions": [{"at": 1, "screenshot": "main"}]})");
+    const auto run = runTrelvo({"simulate", scenario.string(), "--state-dir", (dir / "state").string(), "--screenshots",
+                                (dir / "shots").string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_directory(dir / "state/user-defaults.json.unreadable/inside"));
+    EXPECT_NE(readAll(dir / "state/user-defaults.json").find("5550123"), std::string::npos);
+    EXPECT_NE(run.out.find("kept it as " + (dir / "state/user-defaults.json.unreadable").string()), std::string::npos)
+        << run.out;
+    EXPECT_TRUE(fs::exists(dir / "shots/main.png"));
+}
+
 TEST(CommandTest, TwoRunsWithTheSameStateFolderSeeTheSameSettings) {
     ScratchFolder dir;
     const auto later = dir.write("later.json", R"({"duration": 3})");
