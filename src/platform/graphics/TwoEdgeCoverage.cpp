@@ -323,7 +323,7 @@ int commonRows(int y, int fullEnd, QuoRem& left, QuoRem& right, const FullStep& 
 // `at` moved on by `n` full rows, as n steps of stepOn would move it.
 QuoRem stepsOn(QuoRem at, const FullStep& e, int n) {
     const std::int64_t rem = at.rem + e.step.rem * n;
-    at.quo += static_cast<std::int32_t>(e.step.quo * n + rem / e.dy);
+    at.quo += static_cast<std::int32_t>(std::int64_t{e.step.quo} * n + rem / e.dy);
     at.rem = rem % e.dy;
     return at;
 }
