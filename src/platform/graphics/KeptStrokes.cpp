@@ -256,6 +256,11 @@ bool strokeFromKeptCoverage(cairo_t* cr, const Color& color, DirtyRegion& drawn,
             const Run r = runs[i];
             const std::uint8_t* const a = alphas + r.first;
             std::uint32_t* const out = line + r.x;
+            if (r.length == 2) {  // an upright line's width across two columns: most runs of the dashed marks
+                out[0] = table[a[0]];
+                out[1] = table[a[1]];
+                continue;
+            }
             for (std::uint32_t j = 0; j < r.length; ++j) out[j] = table[a[j]];
         }
     }
