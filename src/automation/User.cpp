@@ -13,9 +13,13 @@
 namespace automation {
 namespace {
 
+// The control tap() takes for `name` under `root`, among those controlNames() lists: a shown button or text input
+// of that outlet, or a button that sends that operation. Never a view without a name, nor one in a hidden view.
 std::shared_ptr<ui::View> findControl(const std::shared_ptr<ui::View>& root, const std::string& name) {
-    if (root->identifier() == name) return root;
-    if (auto button = std::dynamic_pointer_cast<ui::Button>(root); button && button->sendsAction(name)) return root;
+    if (name.empty() || root->isHidden()) return nullptr;
+    const auto button = std::dynamic_pointer_cast<ui::Button>(root);
+    const bool control = button || std::dynamic_pointer_cast<ui::TextInput>(root);
+    if (control && (root->identifier() == name || (button && button->sendsAction(name)))) return root;
     for (auto& child : root->subviews())
         if (auto found = findControl(child, name)) return found;
     return nullptr;
@@ -44,7 +48,7 @@ void User::tap(const std::string& name) {
     auto front = window ? window->frontmostViewController() : nullptr;
     if (!front) throw ActionError("cannot tap \"" + name + "\": no screen is shown");
     auto control = findControl(front->view(), name);
-    if (!control || control->isHidden()) {
+    if (!control) {
         std::vector<std::string> names;
         controlNames(front->view(), names);
         std::string known;

@@ -225,6 +225,19 @@ TEST(CommandTest, RejectsBadInputWithStatusTwoAndTheFileAndPlace) {
          ":2:14: actions[0] (\"tap\": \"callNumber\") at 1.000 s: no control \"callNumber\" on the front screen "
          "(ViewController; its controls: startBtn, start, setupBtn, setup)",
          false},
+        // A label's outlet and an empty name are no controls (the empty name tapped the screen's own view).
+        {"label",
+         "{\"duration\": 4, \"defaults\": {\"contact\": \"1\"},\n \"actions\": [{\"at\": 1, \"tap\": "
+         "\"distanceLbl\"}]}",
+         {},
+         ":2:14: actions[0] (\"tap\": \"distanceLbl\") at 1.000 s: no control \"distanceLbl\" on the front screen "
+         "(ViewController; its controls: startBtn, start, setupBtn, setup)",
+         false},
+        {"unnamed",
+         "{\"duration\": 4, \"defaults\": {\"contact\": \"1\"},\n \"actions\": [{\"at\": 1, \"tap\": \"\"}]}",
+         {},
+         ":2:14: actions[0] (\"tap\": \"\") at 1.000 s: no control \"\" on the front screen",
+         false},
         {"keyboard",
          "{\"duration\": 4, \"actions\": [{\"at\": 1.5, \"type\": \"555\"}]}",
          {},
