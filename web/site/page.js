@@ -171,6 +171,9 @@
   canvas.addEventListener('pointermove', (e) => { if (down.has(e.pointerId)) touch(1, e); });
   canvas.addEventListener('pointerup', (e) => {
     if (!down.delete(e.pointerId)) return;
+    // The tap's asks again as the finger lifts: browsers that count a touch as a tap only then (Safari
+    // plays sound only from touchend) answer these; what the press already started is left as it is.
+    onTap();
     // Here, inside the tap's own event, the browser still lets the page go full screen.
     const [x, y] = point(e);
     if (tapSends(x, y, 'start')) holdPortrait();

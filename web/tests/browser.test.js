@@ -218,6 +218,45 @@ test('Start counts down, and a steady walk of 25 m passes with the screen kept a
   }
 });
 
+// Notes, in window.trelvoTapAsks, each ask that a browser grants only within a tap's activation (starting
+// sound; iPhone Safari's motion permission, for which this stands in, as Chromium here has none to ask), with
+// whether the activation was there. The motion stand-in turns the first ask down as a browser does that
+// does not count the press as a tap yet, and grants the next.
+function recordTapAsks() {
+  window.trelvoTapAsks = [];
+  const note = (what) => window.trelvoTapAsks.push([what, navigator.userActivation.isActive]);
+  const Audio = window.AudioContext;
+  window.AudioContext = function (...args) { note('sound'); return new Audio(...args); };
+  let asks = 0;
+  DeviceMotionEvent.requestPermission = () => {
+    note('motion');
+    return ++asks === 1 ? Promise.reject(new DOMException('not a tap yet', 'NotAllowedError')) : Promise.resolve('granted');
+  };
+}
+
+// The first touch on the screen asks, even when no other tap (the location prompt's, whose OK an earlier
+// launch kept) came before it; a motion ask turned down at the press is asked again when the finger lifts,
+// and once granted, never again.
+test('the first touch on the screen unlocks sound and asks for motion within its activation, again if turned down', async () => {
+  const phone = await Phone.open(browser, server, { store: STORED, init: [[recordTapAsks], [() => localStorage.setItem('trelvo.locationAllowed', 'yes')]] });
+  try {
+    await phone.load();
+    await phone.line(/^location prompt allowed/);
+    await phone.page.waitForTimeout(300);
+    await phone.tap('startBtn', { touch: true });
+    await phone.line(/^motion permission granted/, 5000);
+    assert.deepEqual(await phone.page.evaluate(() => window.trelvoTapAsks), [['sound', true], ['motion', true], ['motion', true]]);
+    assert.equal(await phone.page.evaluate(() => Module.trelvo.sound.context.state), 'running');
+    await phone.page.waitForTimeout(4000);  // the count-down, then a tap anywhere asks nothing more
+    await phone.tap('startBtn', { touch: true });
+    await phone.page.waitForTimeout(300);
+    assert.equal((await phone.page.evaluate(() => window.trelvoTapAsks)).length, 3);
+    assert.deepEqual(phone.errors, []);
+  } finally {
+    await phone.close();
+  }
+});
+
 // Counts the page's calls for positions, so a test sees when the browser's own prompt could come.
 function countPositionWatches() {
   window.trelvoWatches = 0;

@@ -101,8 +101,9 @@ class Phone {
     }
   }
 
-  // Taps the named control (outlet or action) where it is on screen, with a real pointer.
-  async tap(name) {
+  // Taps the named control (outlet or action) where it is on screen, with a real pointer: the mouse, or a
+  // finger on the touch screen with `touch`.
+  async tap(name, { touch = false } = {}) {
     const where = await this.page.evaluate((n) => {
       const ptr = Module._malloc(16), text = Module.trelvo.newString(n);
       const found = Module._trelvo_web_locate(text, ptr);
@@ -114,7 +115,8 @@ class Phone {
       return [r.left + xy[0] * r.width / o.width, r.top + xy[1] * r.height / o.height];
     }, name);
     if (!where) throw new Error(`no control "${name}" on screen; lines:\n  ${this.lines.join('\n  ')}`);
-    await this.page.mouse.click(where[0], where[1]);
+    if (touch) await this.page.touchscreen.tap(where[0], where[1]);
+    else await this.page.mouse.click(where[0], where[1]);
   }
 
   async allowLocation() {

@@ -48,13 +48,23 @@ Module.trelvo = (() => {
         log('accelerometer', e.name);
       }
     },
-    // iOS asks for motion only from a tap; elsewhere the events simply flow.
+    // iOS asks for motion only from a tap; elsewhere the events simply flow. Asked once a person answers; an
+    // ask the browser turns down before anyone answered it (no tap it counts, as Safari may say of a touch
+    // that has not lifted yet) is asked again at the next tap.
     askOnTap() {
       if (this.asked) return;
+      if (typeof DeviceMotionEvent === 'undefined' || typeof DeviceMotionEvent.requestPermission !== 'function') return;
       this.asked = true;
-      if (typeof DeviceMotionEvent !== 'undefined' && typeof DeviceMotionEvent.requestPermission === 'function') {
-        DeviceMotionEvent.requestPermission().then((answer) => log('motion permission', answer)).catch((e) => log('motion permission', e.message));
+      let asking;
+      try {
+        asking = Promise.resolve(DeviceMotionEvent.requestPermission());
+      } catch (e) {
+        asking = Promise.reject(e);
       }
+      asking.then((answer) => log('motion permission', answer), (e) => {
+        log('motion permission', e.name || e.message);
+        this.asked = false;
+      });
     },
   };
 
