@@ -107,13 +107,14 @@
   }
 
   // What only a tap may start: sound, iOS's motion permission, the screen kept awake, the portrait lock.
-  let wakeLock = null;
+  let wakeLock = null, wakeAsked = false;  // one lock, and one ask at a time
   function keepAwake() {
-    if (!('wakeLock' in navigator) || wakeLock || document.visibilityState !== 'visible') return;
+    if (!('wakeLock' in navigator) || wakeLock || wakeAsked || document.visibilityState !== 'visible') return;
+    wakeAsked = true;
     navigator.wakeLock.request('screen').then((lock) => {
       wakeLock = lock;
       lock.addEventListener('release', () => { wakeLock = null; });
-    }).catch(() => {});
+    }).catch(() => {}).finally(() => { wakeAsked = false; });
   }
   document.addEventListener('visibilitychange', keepAwake);
   function onTap() {
