@@ -127,19 +127,23 @@ test('after the first visit the page loads and draws with the network gone', asy
   }
 });
 
-// The phone's screen in points fits the window: the layouts' range (320 x 480 to 390 x 844) as it is, a larger
-// window letterboxed around the largest screen of that range, a smaller one shown whole, scaled down; in
-// the middle either way. A tap lands where the app drew the control at any of these sizes.
-test('the screen takes the window\'s size in points within the layouts\' range, letterboxed and centred outside it', async () => {
+// The phone's screen in points fits the window inside its safe area: the layouts' range (320 x 480 to 390 x
+// 844) as it is, a larger window letterboxed around the largest screen of that range, a smaller one shown
+// whole, scaled down; in the middle either way. A tap lands where the app drew the control at any of these.
+test('the screen takes the window\'s size in points inside its safe area within the layouts\' range, letterboxed and centred outside it', async () => {
   const cases = [
     { window: [360, 640], screen: [360, 640], box: [0, 0, 360, 640] },
     { window: [412, 915], screen: [390, 844], box: [11, 35.5, 390, 844] },
     { window: [1280, 720], screen: [390, 720], box: [445, 0, 390, 720] },
     { window: [300, 400], screen: [320, 480], box: [16.7, 0, 266.7, 400] },
+    // An iPhone's notch and home indicator, upright and turned: the screen keeps inside the safe area.
+    { window: [390, 844], insets: { top: 47, bottom: 34, left: 0, right: 0 }, screen: [390, 763], box: [0, 47, 390, 763] },
+    { window: [844, 390], insets: { top: 0, bottom: 21, left: 47, right: 47 }, screen: [390, 480], box: [272.1, 0, 299.8, 369] },
   ];
   for (const c of cases) {
     const phone = await Phone.open(browser, server, { store: STORED, viewport: { width: c.window[0], height: c.window[1] } });
     try {
+      if (c.insets) await phone.cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: c.insets });
       await phone.load();
       const seen = await phone.page.evaluate(() => {
         const o = Module.trelvoPage.options(), r = document.getElementById('screen').getBoundingClientRect();
