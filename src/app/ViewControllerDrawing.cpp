@@ -1,6 +1,5 @@
 // The display tick: sway indicator, signal level, sway band (with the warning beep) and the walking guide.
 #include <cmath>
-#include <cstdio>
 
 #include "app/Constants.h"
 #include "app/ViewController.h"
@@ -41,8 +40,9 @@ void ViewController::drawInfo() {
     signal = static_cast<float>((v + h) / 2);
     signalLevel = signalLevelOf(signal);
 
-    char levelImage[24];
-    std::snprintf(levelImage, sizeof levelImage, "level.%d.png", static_cast<int>(signalLevel));
+    // "level.N.png", N the level (0 to 4, one digit), without formatting it every tick.
+    char levelImage[] = "level.0.png";
+    levelImage[6] = static_cast<char>('0' + signalLevel);
     level->setImage(graphics::Image::imageNamed(levelImage));
 
     const std::int32_t grade = swayGrade(valueX);
