@@ -2,16 +2,61 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+// AVX2 where the processor has it, chosen when running: the build itself assumes no more than SSE2.
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TRELVO_DIRTY_REGION_AVX2 1
+#include <immintrin.h>
+#endif
 
 #include "platform/graphics/PixelFill.h"
 
 namespace graphics {
+
+namespace {
+
+#if defined(TRELVO_DIRTY_REGION_AVX2)
+bool useAvx2 = __builtin_cpu_supports("avx2");
+
+// The least x0 and the greatest x1 of the first spans (x0, x1 pairs of ints), eight at a time, into x0 and x1;
+// returns how many it took (the rest are fewer than eight). Every lane keeps both its least and its greatest: the
+// x0 lanes of the one and the x1 lanes of the other are the ends.
+__attribute__((target("avx2"))) int reachAvx2(const void* spans, int n, int& x0, int& x1) {
+    const auto* ints = static_cast<const int*>(spans);
+    __m256i least = _mm256_set1_epi32(INT_MAX), greatest = _mm256_set1_epi32(INT_MIN);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ints + std::ptrdiff_t{2} * i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ints + std::ptrdiff_t{2} * i + 8));
+        least = _mm256_min_epi32(least, _mm256_min_epi32(a, b));
+        greatest = _mm256_max_epi32(greatest, _mm256_max_epi32(a, b));
+    }
+    __m128i l = _mm_min_epi32(_mm256_castsi256_si128(least), _mm256_extracti128_si256(least, 1));
+    __m128i g = _mm_max_epi32(_mm256_castsi256_si128(greatest), _mm256_extracti128_si256(greatest, 1));
+    l = _mm_min_epi32(l, _mm_unpackhi_epi64(l, l));
+    g = _mm_max_epi32(g, _mm_unpackhi_epi64(g, g));
+    x0 = std::min(x0, _mm_cvtsi128_si32(l));
+    x1 = std::max(x1, _mm_extract_epi32(g, 1));
+    _mm256_zeroupper();
+    return i;
+}
+#endif
+
+}  // namespace
+
+void allowDirtyRegionAvx2(bool allowed) {
+#if defined(TRELVO_DIRTY_REGION_AVX2)
+    useAvx2 = allowed && __builtin_cpu_supports("avx2");
+#else
+    (void)allowed;
+#endif
+}
 
 DirtyRegion::DirtyRegion(int width, int height)
     : width_(std::max(0, width)),
@@ -66,6 +111,9 @@ bool DirtyRegion::touches(PixelBox box) const {
 
 std::pair<int, int> DirtyRegion::reachOf(const Span* spans, int n) {
     int x0 = INT_MAX, x1 = INT_MIN, i = 0;
+#if defined(TRELVO_DIRTY_REGION_AVX2)
+    if (useAvx2 && n >= 8) i = reachAvx2(spans, n, x0, x1);
+#endif
 #if defined(__SSE2__)
     // Four spans a step, two to a register in lanes x0, x1, x0, x1. SSE2 has no 32-bit min or max: a lane takes
     // the new value where the held one is greater (x0) or not greater (x1), which the flipped compare says.
@@ -74,7 +122,7 @@ std::pair<int, int> DirtyRegion::reachOf(const Span* spans, int n) {
         const __m128i take = _mm_xor_si128(_mm_cmpgt_epi32(held, v), flipX1);
         return _mm_or_si128(_mm_and_si128(take, v), _mm_andnot_si128(take, held));
     };
-    if (n >= 4) {
+    if (n - i >= 4) {
         __m128i a = _mm_set_epi32(INT_MIN, INT_MAX, INT_MIN, INT_MAX), b = a;
         for (; i + 4 <= n; i += 4) {
             a = widen(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(spans + i)));
@@ -82,8 +130,8 @@ std::pair<int, int> DirtyRegion::reachOf(const Span* spans, int n) {
         }
         a = widen(a, b);
         a = widen(a, _mm_unpackhi_epi64(a, a));
-        x0 = _mm_cvtsi128_si32(a);
-        x1 = _mm_cvtsi128_si32(_mm_srli_si128(a, 4));
+        x0 = std::min(x0, _mm_cvtsi128_si32(a));
+        x1 = std::max(x1, _mm_cvtsi128_si32(_mm_srli_si128(a, 4)));
     }
 #endif
     for (; i < n; ++i) x0 = std::min(x0, spans[i].x0), x1 = std::max(x1, spans[i].x1);

@@ -108,6 +108,10 @@ private:
     int first_ = 0, end_ = 0;
 };
 
+// Whether the region may use AVX2 where the processor has it (it does unless told otherwise), for tests of both
+// ways.
+void allowDirtyRegionAvx2(bool allowed);
+
 DirtyRegion::RowTaker DirtyRegion::rowTaker() { return {rows_.data(), firstRow_, endRow_}; }
 
 // Called for every row a fast path writes: kept inline.

@@ -1,6 +1,6 @@
-// A region's bands: each box covers the spans of its rows, the ends taken four spans at a time with a scalar
-// tail, so every band height and every row range (whole steps, tails, untouched rows between) must give the
-// boxes a row-by-row union gives. Spans added as a list widen the rows' range from the first and the last span
+// A region's bands: each box covers the spans of its rows, the ends taken eight spans at a time (AVX2) or four
+// (SSE2) with a scalar tail, so every band height and every row range (whole steps, tails, untouched rows between) must
+// give the boxes a row-by-row union gives. Spans added as a list widen the rows' range from the first and the last span
 // that adds anything, so lists that start or end off the buffer or with empty spans must add what span-by-span
 // adding does, and so must a painter's list of spans within the buffer.
 #include "platform/graphics/DirtyRegion.h"
@@ -17,7 +17,8 @@ namespace {
 TEST(DirtyRegionBands, EachBandIsTheUnionOfItsRowsSpans) {
     constexpr int kW = 300, kH = 120;
     std::mt19937 random(7);
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 800; ++round) {
+        graphics::allowDirtyRegionAvx2(round % 2 == 0);  // eight spans at a time where the processor can, or four
         graphics::DirtyRegion region(kW, kH);
         std::vector<int> x0(kH, INT_MAX), x1(kH, INT_MIN);
         // A few rows touched, some spans reaching past either side (clipped), most rows left untouched.
@@ -30,7 +31,7 @@ TEST(DirtyRegionBands, EachBandIsTheUnionOfItsRowsSpans) {
             const int ca = std::max(a, 0), cb = std::min(b, kW);
             if (ca < cb) x0[y] = std::min(x0[y], ca), x1[y] = std::max(x1[y], cb);
         }
-        for (const int rows : {1, 3, 4, 7, 32, 200}) {
+        for (const int rows : {1, 3, 4, 7, 9, 13, 17, 32, 200}) {
             int first = kH, end = 0;
             for (int y = 0; y < kH; ++y)
                 if (x0[y] < x1[y]) first = std::min(first, y), end = y + 1;
@@ -50,6 +51,7 @@ TEST(DirtyRegionBands, EachBandIsTheUnionOfItsRowsSpans) {
             }
         }
     }
+    graphics::allowDirtyRegionAvx2(true);
 }
 
 TEST(DirtyRegionBands, AListOfSpansAddsWhatEachSpanAddsOnItsOwn) {
