@@ -11,6 +11,7 @@
 #include "cli/JournalPrinter.h"
 #include "cli/Scenario.h"
 #include "cli/run/DesktopServices.h"
+#include "cli/run/InputActions.h"
 #include "cli/run/PhoneSensorFeed.h"
 #include "cli/run/SessionRecorder.h"
 #include "devices/desktop/Folders.h"
@@ -64,6 +65,13 @@ public:
         journal_.addNotice(since(t), notice);
     }
     void sampled(device::Nanos, const device::Acceleration&) override { settle(); }
+    // The person's own doings, as a scenario's actions are journaled: ahead of what they set off.
+    void input(device::Nanos t, const device::InputEvent& event) override {
+        if (auto action = inputActions_.take(event)) {
+            settle();
+            journal_.add({since(t), "action", {{action->key, action->text()}}});
+        }
+    }
     void fixed(device::Nanos t, const device::LocationFix& f) override {
         settle();
         journal_.add({since(t),
@@ -93,6 +101,7 @@ private:
 
     const LaunchOrigin& origin_;
     bool settled_ = false;
+    InputActions inputActions_;
     std::ofstream out_;
     sim::Journal journal_;
     JournalPrinter printer_;

@@ -11,15 +11,6 @@ namespace {
 // Seconds with the nanoseconds kept, so the reader gets the same instants back.
 nlohmann::json seconds(device::Nanos t) { return std::round(device::toSeconds(t) * 1e9) / 1e9; }
 
-const char* orientationName(int orientation) {
-    switch (orientation) {
-        case 2: return "portraitUpsideDown";
-        case 3: return "landscapeRight";
-        case 4: return "landscapeLeft";
-        default: return "portrait";
-    }
-}
-
 }  // namespace
 
 SessionRecorder::SessionRecorder(const LaunchOrigin& origin, double screenWidth, double screenHeight, bool camera,
@@ -40,24 +31,10 @@ void SessionRecorder::sampled(device::Nanos t, const device::Acceleration& a) {
 void SessionRecorder::fixed(device::Nanos t, const device::LocationFix& fix) { fixes_.emplace_back(t, fix); }
 
 void SessionRecorder::input(device::Nanos t, const device::InputEvent& event) {
-    if (auto* touch = std::get_if<device::Touch>(&event)) {
-        // A tap is where the touch began; it counts where it ends (on the same view), as a tap does.
-        if (touch->phase == device::Touch::Phase::Began) touchStarts_[touch->id] = {touch->x, touch->y};
-        if (touch->phase == device::Touch::Phase::Ended && touchStarts_.count(touch->id)) {
-            auto [x, y] = touchStarts_[touch->id];
-            actions_.push_back(
-                {t, "touch", nlohmann::json::array({std::round(x * 100) / 100, std::round(y * 100) / 100}).dump()});
-        }
-        if (touch->phase == device::Touch::Phase::Ended || touch->phase == device::Touch::Phase::Cancelled)
-            touchStarts_.erase(touch->id);
-    } else if (auto* text = std::get_if<device::Text>(&event)) {
-        actions_.push_back({t, "type", nlohmann::json(text->utf8).dump()});
-    } else if (auto* key = std::get_if<device::Key>(&event)) {
-        if (key->name == "return" || key->name == "delete")
-            actions_.push_back({t, "key", nlohmann::json(key->name).dump()});
-    } else if (auto* turn = std::get_if<device::Orientation>(&event)) {
-        actions_.push_back({t, "rotate", nlohmann::json(orientationName(turn->orientation)).dump()});
-    }
+    // Any bytes typed are kept as JSON can hold them (a byte that is not UTF-8 becomes U+FFFD).
+    if (auto action = inputActions_.take(event))
+        actions_.push_back(
+            {t, action->key, action->value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)});
 }
 
 std::string SessionRecorder::scenario(device::Nanos end) const {

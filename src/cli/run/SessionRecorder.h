@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/run/InputActions.h"
 #include "devices/desktop/SessionObserver.h"
 
 namespace cli {
@@ -67,7 +68,7 @@ private:
         std::string text;  // JSON of the value
     };
     std::vector<Action> actions_;
-    std::map<int, std::pair<double, double>> touchStarts_;
+    InputActions inputActions_;
 };
 
 }  // namespace cli

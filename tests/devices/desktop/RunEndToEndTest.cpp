@@ -138,9 +138,10 @@ struct Session {
     }
 };
 
-// The events a person notices, in order, each with its time: alerts, sounds, screens.
+// The events a person does and notices, in order, each with its time: the person's own actions, alerts, sounds,
+// screens.
 std::vector<std::pair<double, std::string>> noticeable(const std::string& journal) {
-    static const std::regex line(R"(^\s*([0-9.]+)\s+(alert|sound|present|dismiss)\s+(.*)$)");
+    static const std::regex line(R"(^\s*([0-9.]+)\s+(action|alert|sound|present|dismiss)\s+(.*)$)");
     std::vector<std::pair<double, std::string>> events;
     std::istringstream in(journal);
     for (std::string text; std::getline(in, text);) {
@@ -200,6 +201,11 @@ TEST(RunEndToEndTest, ASteadyWalkPassesAndItsRecordingReplaysTheSame) {
     std::this_thread::sleep_for(500ms);  // the person reads the verdict, then closes the window
     EXPECT_EQ(s.quit(), 0) << readAll(s.dir / "stderr.txt");
     EXPECT_EQ(s.journal().find("sirenSound"), std::string::npos);
+    // The tap is journaled where it was made, ahead of the count-down it starts.
+    const auto journal = s.journal();
+    const auto tap = journal.find("  action  touch=\"[104.0,400.0]\"");
+    EXPECT_NE(tap, std::string::npos) << journal;
+    EXPECT_LT(tap, journal.find("  announce  ")) << journal;
     expectReplayMatches(s);
 }
 
