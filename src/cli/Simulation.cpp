@@ -20,6 +20,7 @@
 #include "cli/Interruption.h"
 #include "cli/JournalPrinter.h"
 #include "cli/PendingFile.h"
+#include "cli/PlainText.h"
 #include "cli/Report.h"
 #include "cli/TerminalProgress.h"
 #include "cli/Trace.h"
@@ -211,7 +212,7 @@ RunSummary runScenario(const Scenario& scenario, const RunOptions& options, std:
         const auto skipped = std::count_if(scenario.actions.begin(), scenario.actions.end(),
                                            [](const Action& a) { return a.kind == Action::Kind::Screenshot; });
         if (skipped > 0)
-            std::cerr << scenario.file.string() << ": " << skipped
+            std::cerr << plainText(scenario.file.string()) << ": " << skipped
                       << (skipped == 1 ? " screenshot action is" : " screenshot actions are")
                       << " skipped: no --screenshots folder was given\n";
     }

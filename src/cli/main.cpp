@@ -17,6 +17,7 @@
 #include "cli/ControlsHelp.h"
 #include "cli/DesktopRun.h"
 #include "cli/Interruption.h"
+#include "cli/PlainText.h"
 #include "cli/Scenario.h"
 #include "cli/Simulation.h"
 
@@ -145,7 +146,7 @@ int main(int argc, char** argv) try {
         try {
             cli::setScreen(desk, screen);
         } catch (const cli::ScenarioError& e) {
-            std::cerr << e.what() << '\n';
+            std::cerr << cli::plainText(e.what()) << '\n';
             return kBadInput;
         }
         desk.stateDir = deskState;
@@ -156,10 +157,10 @@ int main(int argc, char** argv) try {
         try {
             return cli::runDesktop(desk);
         } catch (const cli::ScenarioError& e) {
-            std::cerr << e.what() << '\n';
+            std::cerr << cli::plainText(e.what()) << '\n';
             return kBadInput;
         } catch (const std::exception& e) {
-            std::cerr << "trelvo: " << e.what() << '\n';
+            std::cerr << "trelvo: " << cli::plainText(e.what()) << '\n';
             return kFailure;
         }
     }
@@ -177,15 +178,15 @@ int main(int argc, char** argv) try {
         cli::endBy(e.signal());
     } catch (const cli::ScenarioError& e) {
         std::cout.flush();
-        std::cerr << e.what() << '\n';
+        std::cerr << cli::plainText(e.what()) << '\n';
         return kBadInput;
     } catch (const std::exception& e) {
         std::cout.flush();
-        std::cerr << "trelvo: " << e.what() << '\n';
+        std::cerr << "trelvo: " << cli::plainText(e.what()) << '\n';
         return kFailure;
     }
 } catch (const std::exception& e) {
     // Setting up the command line itself failed.
-    std::cerr << "trelvo: " << e.what() << '\n';
+    std::cerr << "trelvo: " << cli::plainText(e.what()) << '\n';
     return kFailure;
 }

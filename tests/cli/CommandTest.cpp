@@ -238,6 +238,12 @@ TEST(CommandTest, RejectsBadInputWithStatusTwoAndTheFileAndPlace) {
          {},
          ":2:14: actions[0] (\"tap\": \"\") at 1.000 s: no control \"\" on the front screen",
          false},
+        // What the file holds is shown, not sent to the terminal: one line, no control sequences.
+        {"control",
+         "{\"duration\": 4, \"\\u001b[2J\\n\": 1}",
+         {},
+         ":1:17: unknown key \"\\u001b[2J\\n\" in the scenario",
+         true},
         {"keyboard",
          "{\"duration\": 4, \"actions\": [{\"at\": 1.5, \"type\": \"555\"}]}",
          {},

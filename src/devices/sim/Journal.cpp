@@ -11,24 +11,6 @@
 namespace sim {
 namespace {
 
-std::string numberText(double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", v);
-    return buf;
-}
-
-std::string valueText(const device::Notice::Value& value) {
-    if (auto s = std::get_if<std::string>(&value)) return *s;
-    if (auto d = std::get_if<double>(&value)) return numberText(*d);
-    if (auto b = std::get_if<bool>(&value)) return *b ? "true" : "false";
-    std::string joined;
-    for (auto& item : std::get<std::vector<std::string>>(value)) {
-        if (!joined.empty()) joined += ", ";
-        joined += item;
-    }
-    return joined;
-}
-
 // The length of the well-formed UTF-8 sequence at the start of `s`, or 0 when it is not one.
 std::size_t utf8Sequence(std::string_view s) {
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
@@ -45,24 +27,22 @@ std::size_t utf8Sequence(std::string_view s) {
     return length;
 }
 
-// Text as it stands where it is UTF-8; each byte that is not, as the four characters \xHH, so a journal
-// line carries whatever the application logged (a store's raw bytes, say) and stays valid JSON.
-std::string carried(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        if (const auto n = utf8Sequence(rest)) {
-            out.append(rest.substr(0, n));
-            rest.remove_prefix(n);
-            continue;
-        }
-        char escaped[5];
-        std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(rest.front()));
-        out += escaped;
-        rest.remove_prefix(1);
+std::string numberText(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.15g", v);
+    return buf;
+}
+
+std::string valueText(const device::Notice::Value& value) {
+    if (auto s = std::get_if<std::string>(&value)) return *s;
+    if (auto d = std::get_if<double>(&value)) return numberText(*d);
+    if (auto b = std::get_if<bool>(&value)) return *b ? "true" : "false";
+    std::string joined;
+    for (auto& item : std::get<std::vector<std::string>>(value)) {
+        if (!joined.empty()) joined += ", ";
+        joined += item;
     }
-    return out;
+    return joined;
 }
 
 // A whole number as an integer ("count":425, not 425.0); others as they are.
@@ -82,6 +62,24 @@ nlohmann::json valueJson(const device::Notice::Value& value) {
 }
 
 }  // namespace
+
+std::string carried(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    std::string_view rest = text;
+    while (!rest.empty()) {
+        if (const auto n = utf8Sequence(rest)) {
+            out.append(rest.substr(0, n));
+            rest.remove_prefix(n);
+            continue;
+        }
+        char escaped[5];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(rest.front()));
+        out += escaped;
+        rest.remove_prefix(1);
+    }
+    return out;
+}
 
 std::string Entry::field(const std::string& name) const {
     for (auto& [key, value] : fields)

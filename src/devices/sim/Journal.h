@@ -11,6 +11,10 @@
 
 namespace sim {
 
+// Text as it stands where it is UTF-8; each byte that is not, as the four characters \xHH, so a journal line
+// carries whatever the application logged (a store's raw bytes, say) and stays valid JSON.
+std::string carried(const std::string& text);
+
 struct Entry {
     device::Nanos t = 0;
     std::string event;
