@@ -10,6 +10,7 @@
 #include "cli/SampleCsv.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/JsonReader.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/foundation/WholeFile.h"
 #include "platform/ui/LayoutLoader.h"
 
@@ -351,6 +352,10 @@ Scenario readScenario(const foundation::JsonDocument& document, const std::files
     if (auto defaults = root.find("defaults")) {
         defaults->onlyKeys({"contact", "message", "name", "firstRun"});
         for (const auto& m : defaults->members()) s.defaults[m.key] = m.value.string();
+        // Stored before launch: a store too large to read back would be lost at the next launch.
+        if (foundation::UserDefaults::storeText(s.defaults).size() > foundation::UserDefaults::kMaxBytes)
+            defaults->fail("would make a settings store larger than the " +
+                           std::to_string(foundation::UserDefaults::kMaxBytes >> 20) + " MiB it may take");
     }
     if (auto book = root.find("addressBook"))
         for (auto entry : book->elements()) s.addressBook.push_back(person(entry));

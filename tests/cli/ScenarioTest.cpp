@@ -255,6 +255,9 @@ TEST(ScenarioTest, RejectsBadInputNamingThePlace) {
         {"{\"duration\": 9, \"screen\": [5000, 480]}", "1:28: screen[0]: must be from 1 to 4096 points, not 5000"},
     };
     for (const auto& c : cases) EXPECT_EQ(rejection(c.text), std::string("s.json:") + c.message) << c.text;
+    // Defaults the store could not read back after the run.
+    const std::string huge = "{\"duration\": 9, \"defaults\": {\"message\": \"" + std::string(17 << 20, 'm') + "\"}}";
+    EXPECT_EQ(rejection(huge), "s.json:1:29: defaults: would make a settings store larger than the 16 MiB it may take");
 }
 
 TEST(ScenarioTest, NamesAnActionByItsIndexKeyAndPlaceWhenItCannotBeCarriedOut) {

@@ -13,9 +13,6 @@
 namespace foundation {
 namespace {
 
-// Larger than any store this program writes; a bigger file is not read into memory.
-constexpr std::size_t kMaxStoreBytes = 16u << 20;
-
 // Moves an unreadable store out of the way so that nothing in it is lost; false when it could not be moved.
 bool keepAside(const std::filesystem::path& file, const std::string& why) {
     const auto aside = [&](int n) {
@@ -49,6 +46,12 @@ std::map<std::string, std::string> parseStore(const std::string& file, std::stri
     return values;
 }
 
+std::string UserDefaults::storeText(const std::map<std::string, std::string>& values) {
+    nlohmann::json json = nlohmann::json::object();
+    for (auto& [key, value] : values) json[key] = value;
+    return json.dump(2) + "\n";
+}
+
 UserDefaults& UserDefaults::standardUserDefaults() { return SessionSlot<UserDefaults>::current(); }
 
 std::shared_ptr<UserDefaults> UserDefaults::makeStandard() {
@@ -68,7 +71,7 @@ void UserDefaults::load() {
     if (std::filesystem::symlink_status(file_, ec).type() == std::filesystem::file_type::not_found) return;
     // Only a regular file, and only so much of it: a FIFO, a device or a folder in the store's place must
     // not hang the launch or fill memory.
-    auto store = readWholeFile(file_, kMaxStoreBytes);
+    auto store = readWholeFile(file_, kMaxBytes);
     if (!store.ok()) {
         writable_ = keepAside(file_, store.error);
         return;
@@ -97,9 +100,12 @@ bool UserDefaults::synchronize() {
         log("Not saving settings to " + file_.string() + ": it holds a store that could not be read nor moved aside");
         return false;
     }
-    nlohmann::json json = nlohmann::json::object();
-    for (auto& [key, value] : values_) json[key] = value;
-    const std::string text = json.dump(2) + "\n";
+    const std::string text = storeText(values_);
+    if (text.size() > kMaxBytes) {
+        log("Could not save settings: they would take " + std::to_string(text.size()) + " bytes, more than the " +
+            std::to_string(kMaxBytes >> 20) + " MiB a store is read back from; the store keeps what it held");
+        return false;
+    }
 
     auto error = makePrivateFolders(file_.parent_path());
     if (error.empty()) error = replaceFileAtomically(file_, text, 0600, durable_);

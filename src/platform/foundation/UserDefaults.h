@@ -6,8 +6,10 @@
 // in a folder of mode 0700, so concurrent writers and a crash leave one complete save; a load removes the
 // temporary files of writers killed before their rename. A store that cannot be read (bad JSON, not a regular
 // file, larger than 16 MiB) is moved aside (never overwritten) and reported in the log; the store then starts
-// empty. One that cannot even be moved aside is never saved over.
+// empty. One that cannot even be moved aside is never saved over, nor is a store saved that would be too large
+// to read back.
 
+#include <cstddef>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -18,6 +20,12 @@ namespace foundation {
 
 class UserDefaults {
 public:
+    // Larger than any store this program writes: a bigger file is not read into memory, and a store that would be
+    // bigger is not saved (it could not be read back).
+    static constexpr std::size_t kMaxBytes = std::size_t{16} << 20;
+    // The file's text for `values`.
+    static std::string storeText(const std::map<std::string, std::string>& values);
+
     // The session's store, in the installed device's storage folder (read on first use).
     static UserDefaults& standardUserDefaults();
     // The store of the installed device's storage folder, for the session to own (in memory only for a device

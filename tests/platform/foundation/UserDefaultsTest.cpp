@@ -42,6 +42,29 @@ TEST_F(UserDefaultsTest, ValuesSurviveARestartExactly) {
     EXPECT_FALSE(again.valueForKey("Contact")) << "keys compare case and all";
 }
 
+// A store is saved only if it can be read back: one beyond the size a load reads would be set aside at the
+// next launch, and the contact with it. The save fails, says why, and the store keeps what it held.
+TEST_F(UserDefaultsTest, AStoreTooLargeToReadBackIsNotSaved) {
+    testing_support::SimPhone phone;
+    {
+        UserDefaults store(file());
+        store.setValueForKey("5550123", "contact");
+        ASSERT_TRUE(store.synchronize());
+        // Escaped, a control character takes six bytes: the store's text, not the value, is what counts.
+        store.setValueForKey(std::string(UserDefaults::kMaxBytes / 6 + 1, '\x01'), "message");
+        EXPECT_FALSE(store.synchronize());
+    }
+    ASSERT_EQ(phone.journal().count("log"), 1u);
+    EXPECT_NE(phone.journal().last("log")->field("line").find("the store keeps what it held"), std::string::npos);
+    UserDefaults again(file());
+    EXPECT_EQ(again.valueForKey("contact"), std::optional<std::string>("5550123"));
+    EXPECT_FALSE(again.valueForKey("message"));
+
+    again.setValueForKey(std::string(UserDefaults::kMaxBytes - 100, 'm'), "message");
+    EXPECT_TRUE(again.synchronize()) << "up to the size a load reads";
+    EXPECT_EQ(UserDefaults(file()).valueForKey("message")->size(), UserDefaults::kMaxBytes - 100);
+}
+
 TEST_F(UserDefaultsTest, StoreFileIsPrivateToTheUser) {
     UserDefaults store(file());
     store.setValueForKey("5550123", "contact");
