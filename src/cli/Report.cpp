@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <numbers>
 #include <stdexcept>
+#include <vector>
 
 #include "platform/graphics/CairoHandles.h"
 
@@ -96,15 +97,11 @@ public:
     std::string fitted(const std::string& s, double size, double width) {
         cairo_select_font_face(cr_, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
         cairo_set_font_size(cr_, size);
-        auto fits = [&](const std::string& candidate) {
+        return fittedAtWord(s, width, [&](const std::string& candidate) {
             cairo_text_extents_t e;
             cairo_text_extents(cr_, candidate.c_str(), &e);
-            return e.x_advance <= width;
-        };
-        if (fits(s)) return s;
-        for (auto cut = s.rfind(' '); cut != std::string::npos && cut > 0; cut = s.rfind(' ', cut - 1))
-            if (fits(s.substr(0, cut) + "...")) return s.substr(0, cut) + "...";
-        return {};
+            return e.x_advance;
+        });
     }
     // A vertical text label, read from bottom to top, centred on (x, y).
     void verticalText(double x, double y, const std::string& s, double size, Rgb c) {
@@ -315,6 +312,24 @@ void check(cairo_surface_t* surface, const std::filesystem::path& path) {
 bool isReportFormat(const std::filesystem::path& path) {
     const auto ext = lowerExtension(path);
     return ext == ".png" || ext == ".svg" || ext == ".pdf";
+}
+
+std::string fittedAtWord(const std::string& text, double width,
+                         const std::function<double(const std::string&)>& advance) {
+    if (advance(text) <= width) return text;
+    std::vector<std::size_t> cuts;  // the spaces after the first character
+    for (auto at = text.find(' ', 1); at != std::string::npos; at = text.find(' ', at + 1)) cuts.push_back(at);
+    const auto cut = [&](std::size_t i) { return text.substr(0, cuts[i]) + "..."; };
+    // The first cut that does not fit; the one before it is the longest that does.
+    std::size_t low = 0, high = cuts.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (advance(cut(middle)) <= width)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low == 0 ? std::string() : cut(low - 1);
 }
 
 void writeReport(const Trace& trace, const std::filesystem::path& path) {
