@@ -1,8 +1,11 @@
 #include "cli/PendingFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -10,6 +13,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace cli {
@@ -20,6 +24,38 @@ std::string randomPart() {
     char text[17];
     std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(random()));
     return text;
+}
+
+bool allDigits(std::string_view text, bool hex) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [&](char c) {
+        return (c >= '0' && c <= '9') || (hex && c >= 'a' && c <= 'f');
+    });
+}
+
+// Removes the temporary files of earlier runs killed (SIGKILL) while writing `path`: the user's own regular files
+// named as a PendingFile names them ("." stem ".partial-" pid "-" random extension) whose process is gone. Never a
+// live writer's file, a symlink or anything else.
+void removeLeftovers(const std::filesystem::path& path) {
+    const auto folder = path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+    const std::string prefix = "." + path.stem().string() + ".partial-", extension = path.extension().string();
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= prefix.size() + extension.size() || name.rfind(prefix, 0) != 0 ||
+            name.compare(name.size() - extension.size(), extension.size(), extension) != 0)
+            continue;
+        const std::string_view tail =
+            std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - extension.size());
+        const auto dash = tail.find('-');
+        if (dash == std::string_view::npos || dash > 9 || !allDigits(tail.substr(0, dash), false) ||
+            !allDigits(tail.substr(dash + 1), true) || tail.size() - dash - 1 > 16)
+            continue;
+        struct stat info {};
+        if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
+        const int pid = std::stoi(std::string(tail.substr(0, dash)));
+        // EPERM: the process exists, another user's; only "no such process" means the writer is gone.
+        if (pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) ::unlink(entry.path().c_str());
+    }
 }
 
 }  // namespace
@@ -48,6 +84,7 @@ void PendingFile::commit() {
     if (std::rename(temporary_.c_str(), path_.c_str()) != 0)
         throw std::runtime_error("cannot write " + path_.string() + ": " + std::strerror(errno));
     committed_ = true;
+    removeLeftovers(path_);
 }
 
 }  // namespace cli

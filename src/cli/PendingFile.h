@@ -24,7 +24,8 @@ public:
     // Where to write; it keeps the real name's extension, so formats chosen by extension still are.
     const std::filesystem::path& temporary() const { return temporary_; }
     const std::filesystem::path& path() const { return path_; }
-    // Renames the temporary file to the real name; throws std::runtime_error when that failed.
+    // Renames the temporary file to the real name; throws std::runtime_error when that failed. Then removes what
+    // runs killed while writing the same file left (temporary files whose process is gone).
     void commit();
 
 private:

@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 #include "support/ScratchFolder.h"
 
@@ -60,6 +62,40 @@ TEST(PendingFile, IsCreatedWithItsModeAndRemovedUnlessCommitted) {
         EXPECT_EQ(e.code().value(), ENOENT);
         EXPECT_EQ(std::string(e.what()).rfind("cannot write " + (dir / "missing/r.png").string(), 0), 0u) << e.what();
     }
+}
+
+// What runs killed while writing the same output left is removed once it is written: only the user's own files of
+// that output's temporary names whose process is gone.
+TEST(PendingFile, ACommitRemovesWhatKilledRunsLeftOfTheSameOutput) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string gone = std::to_string(child), alive = std::to_string(::getppid());
+    ScratchFolder dir;
+    const auto precious = dir.write("precious", "keep me");
+    const std::vector<fs::path> removed = {dir.write(".run.partial-" + gone + "-0123456789abcdef.gif", "GIF89a"),
+                                           dir.write(".run.partial-" + gone + "-3.gif", "GIF89a")};
+    const std::vector<fs::path> kept = {
+        dir.write(".run.partial-" + alive + "-0123456789abcdef.gif", "GIF89a"),   // a live run's
+        dir.write(".other.partial-" + gone + "-0123456789abcdef.gif", "GIF89a"),  // another output's
+        dir.write(".run.partial-" + gone + "-0123456789abcdef.png", "PNG"),       // nor this
+        dir.write(".run.partial-" + gone + "-xyz.gif", "GIF89a"),                 // not a name it gives
+        dir.write(".run.partial-" + gone + ".gif", "GIF89a"),
+    };
+    const auto link = dir / (".run.partial-" + gone + "-1111111111111111.gif");
+    fs::create_symlink(precious, link);
+    {
+        cli::PendingFile file(dir / "run.gif");
+        for (const auto& path : removed) EXPECT_TRUE(fs::exists(path)) << "not before the output is written";
+        std::ofstream(file.temporary(), std::ios::binary) << "GIF89a";
+        file.commit();
+    }
+    for (const auto& path : removed) EXPECT_FALSE(fs::exists(path)) << path;
+    for (const auto& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(readAll(precious), "keep me");
+    EXPECT_EQ(readAll(dir / "run.gif"), "GIF89a");
 }
 
 }  // namespace
