@@ -96,8 +96,7 @@ GifWriter::GifWriter(const std::filesystem::path& path, int width, int height)
       width_(width),
       height_(height),
       reference_(static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0))),
-      last_(reference_.size()),
-      keptMasks_(static_cast<std::size_t>(std::max(width, 0) / 16)) {
+      last_(reference_.size()) {
     if (!file_) throw std::runtime_error("cannot write " + path.string() + ": " + std::strerror(errno));
     if (width <= 0 || height <= 0 || width > 65535 || height > 65535) throw std::runtime_error("bad GIF size");
     put("GIF89a", 6);
@@ -133,6 +132,7 @@ namespace {
 struct DitherTables {
     std::uint8_t level[16][256];  // a channel's cube level
     std::uint8_t grey[16][256];   // the palette index of a grey of that value
+    std::uint8_t pad[3];          // a four-byte read at the last entry stays inside
 };
 
 const DitherTables& ditherTables() {
@@ -181,27 +181,60 @@ int lastDifference(const std::uint8_t* a, const std::uint8_t* b, int n) {
 }
 
 #if defined(TRELVO_GIF_AVX2)
-// For each sixteen pixels of a row from the left, which keep what they show (one bit each, as addFrame's test
-// below), eight at a time; `last` takes the row's colours.
-__attribute__((target("avx2"))) void keptMasksAvx2(const std::uint32_t* row, const std::uint32_t* reference,
-                                                   std::uint32_t* last, int groups, std::uint16_t* masks) {
+// A row's pixels from the left, eight at a time, as addFrame's loops below do them one by one: those that keep
+// what they show take the index before, the others are dithered (both tables read by gathers) and become the
+// reference; `last` takes the row's colours. Returns how many pixels it did.
+__attribute__((target("avx2"))) int drawRowAvx2(const std::uint32_t* row, std::uint32_t* reference, std::uint32_t* last,
+                                                const std::uint8_t* before, std::uint8_t* out, int width, int y,
+                                                const DitherTables& tables) {
     const __m256i colour = _mm256_set1_epi32(0xFFFFFF), tolerance = _mm256_set1_epi8(kStillTolerance);
-    for (int group = 0; group < groups; ++group) {
-        unsigned kept = 0;
-        for (int half = 0; half < 2; ++half) {
-            const int at = group * 16 + half * 8;
-            const __m256i p = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + at)), colour);
-            const __m256i was = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(reference + at));
-            const __m256i settled =
-                _mm256_cmpeq_epi32(p, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(last + at)));
-            const __m256i moved = _mm256_or_si256(_mm256_subs_epu8(p, was), _mm256_subs_epu8(was, p));
-            const __m256i close = _mm256_cmpeq_epi32(_mm256_subs_epu8(moved, tolerance), _mm256_setzero_si256());
-            const __m256i keep = _mm256_or_si256(_mm256_cmpeq_epi32(p, was), _mm256_andnot_si256(settled, close));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(last + at), p);
-            kept |= static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(keep))) << (half * 8);
+    const __m256i byte = _mm256_set1_epi32(0xFF), tint = _mm256_set1_epi32(kGreyTint + 1);
+    // Each lane's place in the dither pattern (x & 3 repeats twice in eight), as an offset into a table.
+    const __m256i place = _mm256_slli_epi32(
+        _mm256_add_epi32(_mm256_set1_epi32((y & 3) * 4), _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3)), 8);
+    const auto* level = reinterpret_cast<const int*>(&tables.level[0][0]);
+    const auto* grey = reinterpret_cast<const int*>(&tables.grey[0][0]);
+    // The low byte of each 32-bit lane, gathered into the low four bytes of each half.
+    const __m256i lowBytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12,
+                                              -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    int x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256i p = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x)), colour);
+        const __m256i was = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(reference + x));
+        const __m256i settled = _mm256_cmpeq_epi32(p, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(last + x)));
+        const __m256i moved = _mm256_or_si256(_mm256_subs_epu8(p, was), _mm256_subs_epu8(was, p));
+        const __m256i close = _mm256_cmpeq_epi32(_mm256_subs_epu8(moved, tolerance), _mm256_setzero_si256());
+        const __m256i keep = _mm256_or_si256(_mm256_cmpeq_epi32(p, was), _mm256_andnot_si256(settled, close));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(last + x), p);
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(keep)) == 0xFF) {
+            std::memcpy(out + x, before + x, 8);
+            continue;
         }
-        masks[group] = static_cast<std::uint16_t>(kept);
+        const __m256i r = _mm256_srli_epi32(p, 16), g = _mm256_and_si256(_mm256_srli_epi32(p, 8), byte),
+                      b = _mm256_and_si256(p, byte);
+        const __m256i lo = _mm256_min_epi32(_mm256_min_epi32(r, g), b),
+                      hi = _mm256_max_epi32(_mm256_max_epi32(r, g), b);
+        const __m256i isGrey = _mm256_cmpgt_epi32(tint, _mm256_sub_epi32(hi, lo));  // hi - lo <= kGreyTint
+        // (r + g + b) / 3, exact for sums below 2^16.
+        const __m256i mean = _mm256_srli_epi32(
+            _mm256_mullo_epi32(_mm256_add_epi32(_mm256_add_epi32(r, g), b), _mm256_set1_epi32(43691)), 17);
+        const __m256i greyIndex =
+            _mm256_and_si256(_mm256_i32gather_epi32(grey, _mm256_add_epi32(place, mean), 1), byte);
+        const __m256i lr = _mm256_and_si256(_mm256_i32gather_epi32(level, _mm256_add_epi32(place, r), 1), byte);
+        const __m256i lg = _mm256_and_si256(_mm256_i32gather_epi32(level, _mm256_add_epi32(place, g), 1), byte);
+        const __m256i lb = _mm256_and_si256(_mm256_i32gather_epi32(level, _mm256_add_epi32(place, b), 1), byte);
+        const __m256i six = _mm256_set1_epi32(kLevels);
+        const __m256i cube =
+            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_add_epi32(_mm256_mullo_epi32(lr, six), lg), six), lb);
+        const __m256i shown = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(before + x)));
+        const __m256i index = _mm256_blendv_epi8(_mm256_blendv_epi8(cube, greyIndex, isGrey), shown, keep);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(reference + x), _mm256_blendv_epi8(p, was, keep));
+        const __m256i packed = _mm256_shuffle_epi8(index, lowBytes);
+        const __m128i bytes = _mm_unpacklo_epi32(_mm256_castsi256_si128(packed), _mm256_extracti128_si256(packed, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), bytes);
     }
+    _mm256_zeroupper();
+    return x;
 }
 #endif
 
@@ -253,18 +286,12 @@ void GifWriter::addFrame(const std::uint32_t* pixels, int stride, int delay) {
             };
             // Sixteen at a time: all keep what they show, and those that do not are drawn over, found bit by bit
             // (a branch per pixel would go either way at random across a moving picture).
-            const int groups = width_ / 16;
 #if defined(TRELVO_GIF_AVX2)
             static const bool avx2 = __builtin_cpu_supports("avx2");
-            if (avx2) keptMasksAvx2(row, reference, last, groups, keptMasks_.data());
+            if (avx2 && !forcePortable_) x = drawRowAvx2(row, reference, last, before, out, width_, y, tables);
 #endif
-            for (int group = 0; group < groups; ++group, x += 16) {
-#if defined(TRELVO_GIF_AVX2)
-                const unsigned kept = avx2 ? keptMasks_[static_cast<std::size_t>(group)]
-                                           : keptOf(x) | keptOf(x + 4) << 4 | keptOf(x + 8) << 8 | keptOf(x + 12) << 12;
-#else
+            for (; x + 16 <= width_; x += 16) {
                 const unsigned kept = keptOf(x) | keptOf(x + 4) << 4 | keptOf(x + 8) << 8 | keptOf(x + 12) << 12;
-#endif
                 std::memcpy(out + x, before + x, 16);
                 for (unsigned drawn = ~kept & 0xFFFFu; drawn != 0; drawn &= drawn - 1) {
                     const int k = __builtin_ctz(drawn);

@@ -30,6 +30,9 @@ public:
     // Writes the last frame and the trailer, and closes the file; throws when writing failed.
     void finish();
 
+    // The SSE2 and one-by-one loops even where the processor has AVX2 (for tests: both must write the same bytes).
+    void usePortableLoops() { forcePortable_ = true; }
+
     int width() const { return width_; }
     int height() const { return height_; }
 
@@ -58,9 +61,8 @@ private:
     std::vector<std::uint8_t> indices_;     // the changed rectangle as written
     std::vector<std::uint32_t> reference_;  // each pixel's colour when its index in pending_ was chosen
     std::vector<std::uint32_t> last_;       // each pixel's colour in the latest frame
-    std::vector<std::uint16_t> keptMasks_;  // for a row, which pixels keep what they show, sixteen to an entry
     int pendingDelay_ = 0;
-    bool anyShown_ = false, anyPending_ = false, failed_ = false;
+    bool anyShown_ = false, anyPending_ = false, failed_ = false, forcePortable_ = false;
 };
 
 }  // namespace cli

@@ -5,8 +5,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <string>
 
 #include "cli/GifDecoder.h"
 
@@ -233,6 +237,49 @@ TEST_F(GifWriterTest, TheToleranceHoldsForEachChannelEitherWayAcrossARow) {
             ASSERT_NE(redrawn[i], start[i]);
             EXPECT_EQ(second[i], std::abs(moveOf(x)) == 12 ? start[i] : redrawn[i]) << x << "," << y;
         }
+}
+
+// The AVX2 loops against the portable ones, byte for byte: every colour (greys on both sides of the tint
+// limit among them), pixels that hold still, drift within the tolerance, settle, or jump, at every dither place,
+// with rows not a multiple of eight wide and a top byte that is not part of the colour.
+TEST_F(GifWriterTest, TheVectorLoopsWriteWhatThePortableOnesWrite) {
+    const int w = 61, h = 19, frames = 12;
+    std::mt19937 random(7);
+    std::vector<std::vector<std::uint32_t>> pictures;
+    std::vector<std::uint32_t> now(static_cast<std::size_t>(w * h));
+    for (auto& px : now) px = random() & 0xFFFFFFu;
+    for (int f = 0; f < frames; ++f) {
+        for (auto& px : now) {
+            const unsigned kind = random() % 8;
+            if (kind == 0) {
+                px = random() & 0xFFFFFFu;  // jumps
+            } else if (kind == 1) {
+                const auto v = static_cast<std::uint32_t>(random() % 256), d = static_cast<std::uint32_t>(random() % 9);
+                px = v << 16 | std::min(255u, v + d) << 8 | (v > d ? v - d : 0);  // a grey or nearly one
+            } else if (kind < 5) {
+                const int shift = 8 * static_cast<int>(random() % 3);  // drifts a little in one channel
+                const int c =
+                    std::clamp(static_cast<int>((px >> shift) & 0xFF) + static_cast<int>(random() % 27) - 13, 0, 255);
+                px = (px & ~(0xFFu << shift)) | static_cast<std::uint32_t>(c) << shift;
+            }  // otherwise holds still
+        }
+        std::vector<std::uint32_t> argb(now);
+        for (auto& px : argb) px |= (random() & 0xFFu) << 24;
+        pictures.push_back(argb);
+    }
+    auto written = [&](bool portable) {
+        {
+            GifWriter gif(path, w, h);
+            if (portable) gif.usePortableLoops();
+            for (const auto& picture : pictures) gif.addFrame(picture.data(), w * 4, 10);
+            gif.finish();
+        }
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const auto portable = written(true), vector = written(false);
+    EXPECT_GT(portable.size(), 1000u);
+    EXPECT_EQ(vector, portable);
 }
 
 TEST_F(GifWriterTest, AFileThatCannotBeOpenedIsAnError) {
