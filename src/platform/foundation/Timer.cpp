@@ -32,14 +32,24 @@ Timer::Timer(Private, Nanos interval, std::shared_ptr<void> target, std::functio
 Timer::~Timer() = default;
 
 void Timer::arm() {
+    // A fire more than an interval late (on a real clock, work that took longer than the interval) stood for
+    // every grid point it passed: the timer goes on at the next point still ahead. Firing once for each point
+    // missed would make every turn of the loop longer than the one before, and the loop would stop taking its
+    // input. On the simulated phone time moves only between events, so a replay's timers keep every point.
+    Nanos next = start_ + (slot_ + 1) * interval_;
+    if (const Nanos now = loop_->now(); next <= now) {
+        const std::int64_t passed = (now - next) / interval_ + 1;
+        slot_ += passed;
+        next += passed * interval_;
+    }
     // The pending event holds the timer, so a scheduled timer lives until it is invalidated.
-    pending_ = loop_->schedule(start_ + (fires_ + 1) * interval_, [self = shared_from_this()] { self->fired(); });
+    pending_ = loop_->schedule(next, [self = shared_from_this()] { self->fired(); });
 }
 
 void Timer::fired() {
     pending_ = 0;
     if (!valid_) return;
-    ++fires_;
+    ++slot_;
     if (repeats_) arm();
     auto keep = shared_from_this();
     auto keepTarget = target_;  // the target must outlive a callback that invalidates the timer

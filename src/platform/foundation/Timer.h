@@ -39,7 +39,7 @@ private:
     RunLoop* loop_;
     Nanos interval_;
     Nanos start_;
-    std::int64_t fires_ = 0;
+    std::int64_t slot_ = 0;  // the grid point (start + slot x interval) that fired last
     std::shared_ptr<void> target_;
     std::function<void()> fire_;
     bool repeats_;

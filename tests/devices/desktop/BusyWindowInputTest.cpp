@@ -42,16 +42,16 @@ TEST(BusyWindow, InputReachesTheAppWhileATimerRunsBehindItsInterval) {
         if (++ticks >= 100) loop.stop();
     });
     bool quit = false;
-    device::Nanos quitAt = -1;
+    int ticksAtQuit = -1;
     loop.setInputHandler([&](const device::InputEvent& event) {
         if (!std::holds_alternative<device::Quit>(event)) return;
         quit = true;
-        quitAt = loop.now();
+        ticksAtQuit = ticks;
         loop.stop();
     });
     loop.runFor(device::fromSeconds(0.1));
-    ASSERT_GT(ticks, 2);
-    const device::Nanos sent = loop.now();
+    ASSERT_GE(ticks, 1);
+    const int ticksAtSend = ticks;
     SDL_Event event{};
     event.type = SDL_QUIT;
     ASSERT_EQ(SDL_PushEvent(&event), 1);
@@ -59,8 +59,9 @@ TEST(BusyWindow, InputReachesTheAppWhileATimerRunsBehindItsInterval) {
     tick->invalidate();
     ::unsetenv("SDL_VIDEODRIVER");
     ASSERT_TRUE(quit) << "the window's input was never taken; " << ticks << " ticks ran";
-    // Taken within a few turns, not once the timer has caught up (it never does).
-    EXPECT_LT(device::toSeconds(quitAt - sent), 0.3);
+    // Taken within a few turns, not once the timer has caught up (it never does). Counted in the timer's
+    // turns rather than in seconds, so a loaded machine that stretches each turn does not fail it.
+    EXPECT_LE(ticksAtQuit - ticksAtSend, 3);
 }
 
 }  // namespace

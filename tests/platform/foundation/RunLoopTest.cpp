@@ -70,6 +70,23 @@ TEST(Timer, SlowCallbackDelaysOneFireButTheGridHolds) {
     timer->invalidate();
 }
 
+// A fire late by more than an interval stands for the grid points it passed: the timer goes on at the next
+// point ahead, once, instead of firing again at once for each point it missed (each turn of the loop would then
+// take longer than the one before).
+TEST(Timer, AFireLateByMoreThanAnIntervalSkipsThePointsItPassed) {
+    testing_support::SimPhone phone;
+    auto target = std::make_shared<Target>();
+    auto timer = Timer::scheduledTimer(std::chrono::milliseconds(40), target, [&phone, t = target.get()] {
+        t->fires.push_back(phone.now());
+        if (t->fires.size() == 1) phone.spend(0.1);  // 100 ms of work in a 40 ms interval
+    });
+    phone.runFor(0.2);
+    const std::vector<device::Nanos> expected{fromSeconds(0.04), fromSeconds(0.14), fromSeconds(0.16),
+                                              fromSeconds(0.2)};
+    EXPECT_EQ(target->fires, expected);
+    timer->invalidate();
+}
+
 // A screen keeps its running timer and the timer holds the screen: a session that ends must still free both.
 TEST(Timer, RunLoopShutdownInvalidatesItsTimersAndFreesTheirTargets) {
     struct Screen {
