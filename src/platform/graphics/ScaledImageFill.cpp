@@ -266,6 +266,14 @@ bool fillWithScaledImage(cairo_t* cr) {
     return true;
 }
 
+bool pictureSource(cairo_t* cr, double xc, double yc, bilinear::Picture& picture, bilinear::Transform& transform) {
+    Drawing drawing;
+    if (!coveredDrawing(cr, drawing) || !pixmanTransform(drawing.toPattern, xc, yc, transform)) return false;
+    cairo_surface_flush(drawing.picture);
+    picture = pictureOf(drawing.picture);
+    return picture.pixels != nullptr;
+}
+
 bool paintBoxWithAlpha(cairo_t* cr, double alpha) {
     if (cairo_get_operator(cr) != CAIRO_OPERATOR_OVER || !(alpha > 0 && alpha < 1)) return false;
     Drawing drawing;

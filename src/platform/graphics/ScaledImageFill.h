@@ -9,6 +9,8 @@
 // conversion of the pattern matrix (including its correction at the centre of the drawn area).
 #include <cairo.h>
 
+#include "platform/graphics/BilinearKernel.h"
+
 namespace graphics {
 
 // Fills and clears the current path as cairo_fill would, when covered; otherwise returns false having changed
@@ -21,6 +23,11 @@ bool fillWithScaledImage(cairo_t* cr);
 // a picture that is clear wherever the pixels the box's edges cut into sample it (as a word's picture is at its
 // margins), so that only the wholly covered pixels draw.
 bool paintBoxWithAlpha(cairo_t* cr, double alpha);
+
+// The source of `cr` as the pictures above take it (a padded ARGB32 image pattern, bilinear, drawn onto an ARGB32
+// image target without a device transform or group) and pixman's transform for device pixels, as Cairo makes it
+// for a composite centred on (xc, yc) under the current transform, turned or not; false for any other source.
+bool pictureSource(cairo_t* cr, double xc, double yc, bilinear::Picture& picture, bilinear::Transform& transform);
 
 // cairo_fill, through fillWithScaledImage where it covers the fill.
 void fillScaledImage(cairo_t* cr);

@@ -1,9 +1,14 @@
 #include "platform/graphics/TurnedImageDrawing.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <memory>
+
+#include "platform/graphics/ScaledImageFill.h"
 
 namespace graphics {
 namespace {
@@ -48,6 +53,127 @@ bool clipHolds(cairo_t* cr, const PixelRect& box) {
     });
 }
 
+// pixman's bilinear sample of a padded picture at a 16.16 position already moved back by half a pixel: the four
+// pixels around it with 7-bit weights, each channel's products summed whole and cut by 16 bits (the weights doubled).
+std::uint32_t sampleAt(const bilinear::Picture& from, std::int64_t x, std::int64_t y) {
+    const auto distx = static_cast<std::uint64_t>((x >> 9) & 0x7F) << 1,
+               disty = static_cast<std::uint64_t>((y >> 9) & 0x7F) << 1;
+    const auto pad = [](std::int64_t v, int n) { return static_cast<int>(std::clamp<std::int64_t>(v, 0, n - 1)); };
+    const int x1 = pad(x >> 16, from.width), x2 = pad((x >> 16) + 1, from.width);
+    const int y1 = pad(y >> 16, from.height), y2 = pad((y >> 16) + 1, from.height);
+    const auto* row1 =
+        reinterpret_cast<const std::uint32_t*>(from.pixels + static_cast<std::ptrdiff_t>(y1) * from.stride);
+    const auto* row2 =
+        reinterpret_cast<const std::uint32_t*>(from.pixels + static_cast<std::ptrdiff_t>(y2) * from.stride);
+    const std::uint64_t tl = row1[x1], tr = row1[x2], bl = row2[x1], br = row2[x2];
+    const std::uint64_t wxy = distx * disty, wxiy = distx * (256 - disty), wixy = (256 - distx) * disty,
+                        wixiy = (256 - distx) * (256 - disty);
+    // Alpha and blue, then red and green moved apart so no product reaches the next.
+    std::uint64_t f =
+        (tl & 0xFF0000FF) * wixiy + (tr & 0xFF0000FF) * wxiy + (bl & 0xFF0000FF) * wixy + (br & 0xFF0000FF) * wxy;
+    std::uint64_t r = f & 0x0000FF0000FF0000ull;
+    const auto spread = [](std::uint64_t p) { return ((p << 16) & 0x000000FF00000000ull) | (p & 0x0000FF00ull); };
+    f = spread(tl) * wixiy + spread(tr) * wxiy + spread(bl) * wixy + spread(br) * wxy;
+    r |= ((f >> 16) & 0x000000FF00000000ull) | (f & 0xFF000000ull);
+    return static_cast<std::uint32_t>(r >> 16);
+}
+
+// Each of the four channels of `x` times a / 255, rounded, pixman's way (two channels to a word at a time).
+std::uint32_t timesPortable(std::uint32_t x, std::uint32_t a) {
+    std::uint32_t lo = (x & 0xFF00FF) * a + 0x800080, hi = (x >> 8 & 0xFF00FF) * a + 0x800080;
+    lo = ((lo + (lo >> 8 & 0xFF00FF)) >> 8) & 0xFF00FF;
+    hi = (hi + (hi >> 8 & 0xFF00FF)) & 0xFF00FF00;
+    return lo | hi;
+}
+
+// Each channel of a + b, saturated at 255 (two channels to a word at a time).
+std::uint32_t saturatedSum(std::uint32_t a, std::uint32_t b) {
+    std::uint32_t lo = (a & 0xFF00FF) + (b & 0xFF00FF), hi = (a >> 8 & 0xFF00FF) + (b >> 8 & 0xFF00FF);
+    lo |= 0x1000100 - (lo >> 8 & 0x10001);
+    hi |= 0x1000100 - (hi >> 8 & 0x10001);
+    return (lo & 0xFF00FF) | (hi & 0xFF00FF) << 8;
+}
+
+// overThroughMask below, a pixel at a time in plain integers, for processors without SSE2.
+[[maybe_unused]] void overThroughMaskPortable(const bilinear::Picture& from, const bilinear::Transform& t,
+                                              std::uint8_t* target, int stride, const PixelRect& box,
+                                              const std::uint8_t* mask, int maskStride) {
+    const std::int64_t ux = t.m[0][0], uy = t.m[1][0];
+    for (int y = box.y0; y < box.y1; ++y) {
+        const std::int64_t vx = (std::int64_t{box.x0} + t.ix) * 65536 + 0x8000,
+                           vy = (std::int64_t{y} + t.iy) * 65536 + 0x8000;
+        std::int64_t px = ((t.m[0][0] * vx + t.m[0][1] * vy + t.m[0][2] * std::int64_t{65536} + 0x8000) >> 16) - 0x8000;
+        std::int64_t py = ((t.m[1][0] * vx + t.m[1][1] * vy + t.m[1][2] * std::int64_t{65536} + 0x8000) >> 16) - 0x8000;
+        const std::uint8_t* coverage = mask + static_cast<std::ptrdiff_t>(y - box.y0) * maskStride;
+        auto* out = reinterpret_cast<std::uint32_t*>(target + static_cast<std::ptrdiff_t>(y) * stride) + box.x0;
+        for (int i = 0; i < box.x1 - box.x0; ++i, px += ux, py += uy) {
+            const std::uint32_t m = coverage[i];
+            if (m == 0) continue;
+            std::uint32_t s = sampleAt(from, px, py);
+            if (m != 255) s = timesPortable(s, m);
+            if (s == 0) continue;
+            out[i] = saturatedSum(s, timesPortable(out[i], 255 - (s >> 24)));
+        }
+    }
+}
+
+#if defined(__SSE2__)
+// Each 16-bit lane of `x` times the lane of `a` / 255, rounded, as pixman's SSE2 code does it.
+__m128i times(__m128i x, __m128i a) {
+    return _mm_mulhi_epu16(_mm_adds_epu16(_mm_mullo_epi16(x, a), _mm_set1_epi16(0x80)), _mm_set1_epi16(0x101));
+}
+
+// The picture through `transform` OVER the target's pixels of `box`, each sample first taken IN the coverage, as
+// pixman composites a padded bilinear source through an A8 mask (a pixel the mask leaves out is not sampled). A
+// sample is pixman's: the pixel centre through the 16.16 transform (rounded half up; along a row the position steps
+// by exactly the first column), the four pixels around it (edges repeated) with 7-bit weights, the products summed
+// whole and cut by 14 bits; then IN and OVER with its rounding and saturation.
+void overThroughMask(const bilinear::Picture& from, const bilinear::Transform& t, std::uint8_t* target, int stride,
+                     const PixelRect& box, const std::uint8_t* mask, int maskStride) {
+    const std::int64_t ux = t.m[0][0], uy = t.m[1][0];
+    const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255);
+    const auto pad = [](std::int64_t v, int n) { return static_cast<int>(std::clamp<std::int64_t>(v, 0, n - 1)); };
+    const auto pixel = [&](int x, int y) {
+        std::uint32_t p;
+        std::memcpy(&p, from.pixels + static_cast<std::ptrdiff_t>(y) * from.stride + std::ptrdiff_t{x} * 4, 4);
+        return _mm_cvtsi32_si128(static_cast<int>(p));
+    };
+    for (int y = box.y0; y < box.y1; ++y) {
+        const std::int64_t vx = (std::int64_t{box.x0} + t.ix) * 65536 + 0x8000,
+                           vy = (std::int64_t{y} + t.iy) * 65536 + 0x8000;
+        std::int64_t px = ((t.m[0][0] * vx + t.m[0][1] * vy + t.m[0][2] * std::int64_t{65536} + 0x8000) >> 16) - 0x8000;
+        std::int64_t py = ((t.m[1][0] * vx + t.m[1][1] * vy + t.m[1][2] * std::int64_t{65536} + 0x8000) >> 16) - 0x8000;
+        const std::uint8_t* coverage = mask + static_cast<std::ptrdiff_t>(y - box.y0) * maskStride;
+        auto* out = reinterpret_cast<std::uint32_t*>(target + static_cast<std::ptrdiff_t>(y) * stride) + box.x0;
+        for (int i = 0; i < box.x1 - box.x0; ++i, px += ux, py += uy) {
+            const int m = coverage[i];
+            if (m == 0) continue;
+            const int wx = static_cast<int>((px >> 9) & 0x7F), wy = static_cast<int>((py >> 9) & 0x7F);
+            const int x1 = pad(px >> 16, from.width), x2 = pad((px >> 16) + 1, from.width);
+            const int y1 = pad(py >> 16, from.height), y2 = pad((py >> 16) + 1, from.height);
+            // Top and bottom pairs as 16-bit channels (left pixel, then right), weighted across the rows first.
+            const __m128i top = _mm_unpacklo_epi8(_mm_unpacklo_epi32(pixel(x1, y1), pixel(x2, y1)), zero);
+            const __m128i bottom = _mm_unpacklo_epi8(_mm_unpacklo_epi32(pixel(x1, y2), pixel(x2, y2)), zero);
+            const __m128i rows = _mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(static_cast<short>(128 - wy))),
+                                               _mm_mullo_epi16(bottom, _mm_set1_epi16(static_cast<short>(wy))));
+            // Left and right of each channel side by side, then weighted along the row and summed in one step.
+            const __m128i pairs = _mm_unpacklo_epi16(rows, _mm_srli_si128(rows, 8));
+            const __m128i weights = _mm_set1_epi32(wx << 16 | (128 - wx));
+            const __m128i sums = _mm_srli_epi32(_mm_madd_epi16(pairs, weights), 14);
+            __m128i s = _mm_packs_epi32(sums, zero);  // four 16-bit channels, each at most 255
+            if (m != 255) s = times(s, _mm_set1_epi16(static_cast<short>(m)));
+            const auto sourceAlpha = static_cast<std::uint16_t>(_mm_extract_epi16(s, 3));
+            if (sourceAlpha == 0 && _mm_cvtsi128_si64(s) == 0) continue;
+            const __m128i d = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(out[i])), zero);
+            const __m128i kept = times(d, _mm_sub_epi16(full, _mm_set1_epi16(static_cast<short>(sourceAlpha))));
+            out[i] = static_cast<std::uint32_t>(
+                _mm_cvtsi128_si32(_mm_adds_epu8(_mm_packus_epi16(s, zero), _mm_packus_epi16(kept, zero))));
+        }
+    }
+}
+
+#endif
+
 }  // namespace
 
 bool fillTurnedRectangle(cairo_t* cr, Rect rect) {
@@ -85,6 +211,26 @@ bool fillTurnedRectangle(cairo_t* cr, Rect rect) {
         cairo_fill(m);
     }
     cairo_surface_set_device_offset(mask.get(), 0, 0);
+
+    // The composite itself, pixman's arithmetic pixel by pixel, where the source is a picture it knows.
+    bilinear::Picture picture{};
+    bilinear::Transform transform{};
+    const double xc = box.x0 + (box.x1 - box.x0) / 2.0, yc = box.y0 + (box.y1 - box.y0) / 2.0;
+    if (pictureSource(cr, xc, yc, picture, transform)) {
+        cairo_surface_flush(mask.get());
+        cairo_surface_flush(target);
+#if defined(__SSE2__)
+        overThroughMask(picture, transform, cairo_image_surface_get_data(target),
+                        cairo_image_surface_get_stride(target), box, cairo_image_surface_get_data(mask.get()),
+                        cairo_image_surface_get_stride(mask.get()));
+#else
+        overThroughMaskPortable(picture, transform, cairo_image_surface_get_data(target),
+                                cairo_image_surface_get_stride(target), box, cairo_image_surface_get_data(mask.get()),
+                                cairo_image_surface_get_stride(mask.get()));
+#endif
+        cairo_surface_mark_dirty_rectangle(target, box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+        return true;
+    }
 
     cairo_save(cr);
     cairo_identity_matrix(cr);  // the source keeps the pattern matrix it was set with

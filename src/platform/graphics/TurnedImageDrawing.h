@@ -5,7 +5,8 @@
 // The same bytes as cairo_fill of that rectangle: the rectangle's coverage is rasterised by Cairo itself, into a
 // mask of the device box it touches (the box Cairo works out for the fill, from the path in its fixed point);
 // the source is then composited through the mask over that box. The source's sampling is set up from the same
-// box, so every pixel samples the source where the fill would.
+// box, so every pixel samples the source where the fill would. A padded bilinear picture (the one source drawn
+// this way) is composited here with pixman's arithmetic; any other source through Cairo's mask.
 #include <cairo.h>
 
 #include "platform/graphics/Geometry.h"

@@ -22,10 +22,19 @@ constexpr int kWidth = 300, kHeight = 400;
 using Surface = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
 using Cairo = std::unique_ptr<cairo_t, decltype(&cairo_destroy)>;
 
-// A picture with soft and hard edges and translucent parts, clear at its border.
-Surface picture(int w, int h) {
+// A picture with soft and hard edges and translucent parts, clear at its border unless inked to its edges (where
+// the padding then shows).
+Surface picture(int w, int h, bool inkedToEdges = false) {
     Surface s(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h), &cairo_surface_destroy);
     Cairo cr(cairo_create(s.get()), &cairo_destroy);
+    if (inkedToEdges) {
+        cairo_pattern_t* shade = cairo_pattern_create_linear(0, 0, w, h);
+        cairo_pattern_add_color_stop_rgba(shade, 0, 0.3, 0.1, 0.9, 0.5);
+        cairo_pattern_add_color_stop_rgba(shade, 1, 0.9, 0.8, 0.2, 1);
+        cairo_set_source(cr.get(), shade);
+        cairo_paint(cr.get());
+        cairo_pattern_destroy(shade);
+    }
     cairo_set_source_rgba(cr.get(), 0.9, 0.2, 0.1, 0.8);
     cairo_rectangle(cr.get(), w * 0.4, 0, w * 0.2, h);
     cairo_fill(cr.get());
@@ -101,6 +110,7 @@ same_bytes::Picture draw(const Case& c, cairo_surface_t* image, bool turned, boo
 TEST(TurnedImageDrawingTest, TheSameBytesAsCairosFillAtEveryAngleScaleAndPlace) {
     const auto image = picture(240, 240);
     const auto wide = picture(180, 96);
+    const auto inked = picture(200, 150, true);
     const double angles[] = {0.013, -0.07, 0.31, -0.52, 0.785398, 1.2, -2.9, M_PI};
     const double scales[] = {0.75, 1, 1.5, 2, 1.37};
     int taken = 0, cases = 0;
@@ -114,7 +124,7 @@ TEST(TurnedImageDrawingTest, TheSameBytesAsCairosFillAtEveryAngleScaleAndPlace) 
                              k % 2 ? 60.5f : 80,
                              k % 2 ? 33.25f : 80,
                              k % 3 == 1 ? 1 : 0};
-                auto* source = k % 2 ? wide.get() : image.get();
+                auto* source = k % 2 ? wide.get() : k == 2 ? inked.get() : image.get();
                 bool took = false;
                 EXPECT_TRUE(same_bytes::same(draw(c, source, true, &took), draw(c, source, false))) << nameOf(c);
                 taken += took;
