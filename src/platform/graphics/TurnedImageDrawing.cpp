@@ -1,7 +1,5 @@
 #include "platform/graphics/TurnedImageDrawing.h"
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +7,10 @@
 #include <memory>
 
 #include "platform/graphics/ScaledImageFill.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace graphics {
 namespace {
