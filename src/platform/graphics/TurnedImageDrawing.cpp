@@ -11,6 +11,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#endif
 
 namespace graphics {
 namespace {
@@ -125,6 +128,104 @@ __m128i times(__m128i x, __m128i a) {
     return _mm_mulhi_epu16(_mm_adds_epu16(_mm_mullo_epi16(x, a), _mm_set1_epi16(0x80)), _mm_set1_epi16(0x101));
 }
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define TRELVO_TURNED_AVX2 1
+bool avx2Allowed = true;
+
+// Each 16-bit lane of `x` times the lane of `a` / 255, rounded, as pixman's SSE2 code does it.
+__attribute__((target("avx2"))) __m256i times8(__m256i x, __m256i a) {
+    return _mm256_mulhi_epu16(_mm256_adds_epu16(_mm256_mullo_epi16(x, a), _mm256_set1_epi16(0x80)),
+                              _mm256_set1_epi16(0x101));
+}
+
+__attribute__((target("avx2"))) __m256i pad8(__m256i v, __m256i last) {
+    return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), last);
+}
+
+__attribute__((target("avx2"))) __m256i bytesOf(__m256i v, bool high) {
+    return high ? _mm256_unpackhi_epi8(v, _mm256_setzero_si256()) : _mm256_unpacklo_epi8(v, _mm256_setzero_si256());
+}
+
+__attribute__((target("avx2"))) __m256i pairsOf(__m256i v, bool high) {
+    return high ? _mm256_unpackhi_epi32(v, v) : _mm256_unpacklo_epi32(v, v);
+}
+
+struct Half {
+    __m256i sample, kept;
+};
+
+// Four of the eight pixels, two to each 128-bit lane (pixels 0, 1, 4, 5 for the low half, 2, 3, 6, 7 for the high
+// half, as unpacking keeps them): the taps weighted across the rows, then along the row in one multiply-add, IN
+// the coverage; the sample and the part of the target pixel that OVER keeps, as 16-bit channels.
+__attribute__((target("avx2"))) Half halfAvx2(bool high, __m256i tl, __m256i tr, __m256i bl, __m256i br, __m256i above,
+                                              __m256i below, __m256i across, __m256i m16, __m256i d) {
+    const __m256i a = pairsOf(above, high), b = pairsOf(below, high);
+    const __m256i left =
+        _mm256_add_epi16(_mm256_mullo_epi16(bytesOf(tl, high), a), _mm256_mullo_epi16(bytesOf(bl, high), b));
+    const __m256i right =
+        _mm256_add_epi16(_mm256_mullo_epi16(bytesOf(tr, high), a), _mm256_mullo_epi16(bytesOf(br, high), b));
+    const __m256i first = high ? _mm256_shuffle_epi32(across, 0xAA) : _mm256_shuffle_epi32(across, 0x00);
+    const __m256i second = high ? _mm256_shuffle_epi32(across, 0xFF) : _mm256_shuffle_epi32(across, 0x55);
+    const __m256i s0 = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(left, right), first), 14);
+    const __m256i s1 = _mm256_srli_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(left, right), second), 14);
+    const __m256i s = times8(_mm256_packs_epi32(s0, s1), pairsOf(m16, high));
+    const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+    return {s, times8(bytesOf(d, high), _mm256_sub_epi16(_mm256_set1_epi16(255), alpha))};
+}
+
+// overThroughMask's pixels from the start of a row, eight at a time (the taps gathered): the same arithmetic, the
+// weights spread to each pixel's channels. `px` and `py` are the first pixel's position; returns how many it did.
+__attribute__((target("avx2"))) int eightAtATimeAvx2(const bilinear::Picture& from, std::int64_t px, std::int64_t py,
+                                                     std::int64_t ux, std::int64_t uy, const std::uint8_t* coverage,
+                                                     std::uint32_t* out, int n) {
+    constexpr std::int64_t kRange = std::int64_t{1} << 30;
+    const std::int64_t lastX = px + ux * n, lastY = py + uy * n;
+    if (from.stride % 4 != 0 || std::int64_t{from.height} * (from.stride / 4) >= kRange ||
+        std::max({std::abs(px), std::abs(py), std::abs(lastX), std::abs(lastY), std::abs(ux) * 8, std::abs(uy) * 8}) >=
+            kRange)
+        return 0;
+    const __m256i step = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i stepX = _mm256_mullo_epi32(step, _mm256_set1_epi32(static_cast<int>(ux)));
+    const __m256i stepY = _mm256_mullo_epi32(step, _mm256_set1_epi32(static_cast<int>(uy)));
+    const __m256i lastColumn = _mm256_set1_epi32(from.width - 1), lastRow = _mm256_set1_epi32(from.height - 1);
+    const __m256i rowPixels = _mm256_set1_epi32(from.stride / 4);
+    const __m256i fraction = _mm256_set1_epi32(0x7F), whole = _mm256_set1_epi32(128), one = _mm256_set1_epi32(1);
+    const auto* pixels = reinterpret_cast<const int*>(from.pixels);
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t m8;
+        std::memcpy(&m8, coverage + i, 8);
+        if (m8 == 0) continue;
+        const __m256i x = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(px + ux * i)), stepX);
+        const __m256i y = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(py + uy * i)), stepY);
+        const __m256i wx = _mm256_and_si256(_mm256_srai_epi32(x, 9), fraction);
+        const __m256i wy = _mm256_and_si256(_mm256_srai_epi32(y, 9), fraction);
+        const __m256i xi = _mm256_srai_epi32(x, 16), yi = _mm256_srai_epi32(y, 16);
+        const __m256i x1 = pad8(xi, lastColumn), x2 = pad8(_mm256_add_epi32(xi, one), lastColumn);
+        const __m256i row1 = _mm256_mullo_epi32(pad8(yi, lastRow), rowPixels);
+        const __m256i row2 = _mm256_mullo_epi32(pad8(_mm256_add_epi32(yi, one), lastRow), rowPixels);
+        const __m256i tl = _mm256_i32gather_epi32(pixels, _mm256_add_epi32(row1, x1), 4);
+        const __m256i tr = _mm256_i32gather_epi32(pixels, _mm256_add_epi32(row1, x2), 4);
+        const __m256i bl = _mm256_i32gather_epi32(pixels, _mm256_add_epi32(row2, x1), 4);
+        const __m256i br = _mm256_i32gather_epi32(pixels, _mm256_add_epi32(row2, x2), 4);
+        // Per pixel: the row weights as two 16-bit halves, the column weights as (128 - wx, wx), the coverage twice.
+        const __m256i below = _mm256_or_si256(wy, _mm256_slli_epi32(wy, 16));
+        const __m256i above = _mm256_sub_epi16(_mm256_set1_epi16(128), below);
+        const __m256i across = _mm256_or_si256(_mm256_slli_epi32(wx, 16), _mm256_sub_epi32(whole, wx));
+        const __m256i m32 = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(coverage + i)));
+        const __m256i m16 = _mm256_or_si256(m32, _mm256_slli_epi32(m32, 16));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + i));
+        const auto lo = halfAvx2(false, tl, tr, bl, br, above, below, across, m16, d);
+        const auto hi = halfAvx2(true, tl, tr, bl, br, above, below, across, m16, d);
+        const __m256i result =
+            _mm256_adds_epu8(_mm256_packus_epi16(lo.sample, hi.sample), _mm256_packus_epi16(lo.kept, hi.kept));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), result);
+    }
+    _mm256_zeroupper();
+    return i;
+}
+#endif
+
 // The picture through `transform` OVER the target's pixels of `box`, each sample first taken IN the coverage, as
 // pixman composites a padded bilinear source through an A8 mask (a pixel the mask leaves out is not sampled). A
 // sample is pixman's: the pixel centre through the 16.16 transform (rounded half up; along a row the position steps
@@ -147,7 +248,15 @@ void overThroughMask(const bilinear::Picture& from, const bilinear::Transform& t
         std::int64_t py = ((t.m[1][0] * vx + t.m[1][1] * vy + t.m[1][2] * std::int64_t{65536} + 0x8000) >> 16) - 0x8000;
         const std::uint8_t* coverage = mask + static_cast<std::ptrdiff_t>(y - box.y0) * maskStride;
         auto* out = reinterpret_cast<std::uint32_t*>(target + static_cast<std::ptrdiff_t>(y) * stride) + box.x0;
-        for (int i = 0; i < box.x1 - box.x0; ++i, px += ux, py += uy) {
+        int i = 0;
+#if defined(TRELVO_TURNED_AVX2)
+        static const bool avx2 = __builtin_cpu_supports("avx2");
+        if (avx2 && avx2Allowed) {
+            i = eightAtATimeAvx2(from, px, py, ux, uy, coverage, out, box.x1 - box.x0);
+            px += ux * i, py += uy * i;
+        }
+#endif
+        for (; i < box.x1 - box.x0; ++i, px += ux, py += uy) {
             const int m = coverage[i];
             if (m == 0) continue;
             const int wx = static_cast<int>((px >> 9) & 0x7F), wy = static_cast<int>((py >> 9) & 0x7F);
@@ -177,6 +286,14 @@ void overThroughMask(const bilinear::Picture& from, const bilinear::Transform& t
 #endif
 
 }  // namespace
+
+void allowTurnedAvx2(bool allowed) {
+#if defined(TRELVO_TURNED_AVX2)
+    avx2Allowed = allowed;
+#else
+    (void)allowed;
+#endif
+}
 
 bool fillTurnedRectangle(cairo_t* cr, Rect rect) {
     cairo_matrix_t ctm;

@@ -20,4 +20,8 @@ namespace graphics {
 // box in one rectangle.
 bool fillTurnedRectangle(cairo_t* cr, Rect rect);
 
+// Whether the composite may take eight pixels at a time with AVX2 where the processor has it (it does unless told
+// otherwise): tests turn it off to check the pixel-at-a-time loop on the same cases.
+void allowTurnedAvx2(bool allowed);
+
 }  // namespace graphics

@@ -114,22 +114,28 @@ TEST(TurnedImageDrawingTest, TheSameBytesAsCairosFillAtEveryAngleScaleAndPlace) 
     const double angles[] = {0.013, -0.07, 0.31, -0.52, 0.785398, 1.2, -2.9, M_PI};
     const double scales[] = {0.75, 1, 1.5, 2, 1.37};
     int taken = 0, cases = 0;
-    for (const double angle : angles)
-        for (const double scale : scales)
-            for (int k = 0; k < 3; ++k) {
-                const Case c{angle,
-                             scale,
-                             140.37 + 3.1 * k,
-                             170.61 + 7.7 * k,
-                             k % 2 ? 60.5f : 80,
-                             k % 2 ? 33.25f : 80,
-                             k % 3 == 1 ? 1 : 0};
-                auto* source = k % 2 ? wide.get() : k == 2 ? inked.get() : image.get();
-                bool took = false;
-                EXPECT_TRUE(same_bytes::same(draw(c, source, true, &took), draw(c, source, false))) << nameOf(c);
-                taken += took;
-                ++cases;
-            }
+    // Eight pixels at a time where the processor has AVX2, and one at a time.
+    for (const bool avx2 : {true, false}) {
+        graphics::allowTurnedAvx2(avx2);
+        for (const double angle : angles)
+            for (const double scale : scales)
+                for (int k = 0; k < 3; ++k) {
+                    const Case c{angle,
+                                 scale,
+                                 140.37 + 3.1 * k,
+                                 170.61 + 7.7 * k,
+                                 k % 2 ? 60.5f : 80,
+                                 k % 2 ? 33.25f : 80,
+                                 k % 3 == 1 ? 1 : 0};
+                    auto* source = k % 2 ? wide.get() : k == 2 ? inked.get() : image.get();
+                    bool took = false;
+                    EXPECT_TRUE(same_bytes::same(draw(c, source, true, &took), draw(c, source, false)))
+                        << nameOf(c) << (avx2 ? " avx2" : "");
+                    taken += took;
+                    ++cases;
+                }
+    }
+    graphics::allowTurnedAvx2(true);
     EXPECT_EQ(taken, cases) << "every rectangle inside the target with no clip or a clip of boxes holding it";
 }
 
