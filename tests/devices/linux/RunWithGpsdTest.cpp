@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 #include "devices/desktop/LiveProgram.h"
@@ -50,25 +51,55 @@ std::vector<std::array<double, 5>> gpsdFixes(const std::string& reports) {
     return out;
 }
 
-TEST(RunWithGpsd, JournalFixesMatchGpsdsReports) {
+// What a run with gpsd needs and this machine lacks, as the reason to skip; empty when it has it all.
+std::string missingPeers(bool clicks) {
     if (!peers::haveProgram("/usr/bin/gpsfake") || !peers::haveProgram("/usr/sbin/gpsd"))
-        GTEST_SKIP() << "gpsd and gpsfake are not installed (scripts/setup-debian.sh installs them)";
-    if (std::system("command -v Xvfb >/dev/null") != 0)
-        GTEST_SKIP() << "needs Xvfb (scripts/setup-debian.sh installs it)";
-    if (kGpsLogs.empty()) GTEST_SKIP() << "the receiver logs (shared/gps-logs beside the repository) are missing";
+        return "gpsd and gpsfake are not installed (scripts/setup-debian.sh installs them)";
+    if (std::system(clicks ? "command -v Xvfb >/dev/null && command -v xdotool >/dev/null"
+                           : "command -v Xvfb >/dev/null") != 0)
+        return clicks ? "needs Xvfb and xdotool (scripts/setup-debian.sh installs them)"
+                      : "needs Xvfb (scripts/setup-debian.sh installs it)";
+    if (kGpsLogs.empty()) return "the receiver logs (shared/gps-logs beside the repository) are missing";
+    return {};
+}
+
+// `trelvo run` in a scratch folder on an X server of its own, with a contact stored, journaling, and asking
+// gpsd on a port of its own, which nothing serves until the test starts gpsfake there. No phone services:
+// no IIO tree and no buses.
+struct AppWithGpsd {
     peers::ScratchFolder dir;
-    testing_support::VirtualDisplay display(1024, 768);
+    testing_support::VirtualDisplay display{1024, 768};
     const int port = peers::freePort();
+    const std::vector<std::string> env{"DISPLAY=" + display.name(),
+                                       "SDL_AUDIODRIVER=dummy",
+                                       "SDL_VIDEODRIVER=x11",
+                                       "TRELVO_SYSFS_ROOT=" + (dir / "no-sysfs").string(),
+                                       "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string(),
+                                       "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string()};
+    std::optional<testing_support::LiveProgram> trelvo;
+
+    AppWithGpsd() {
+        std::filesystem::create_directories(dir / "state");
+        dir.write("state/user-defaults.json",
+                  R"({"contact": "5550123", "message": "Please call me", "name": "Ann Lee", "firstRun": "1"})");
+        trelvo.emplace(
+            std::vector<std::string>{TRELVO_BINARY, "run", "--screen", "320x480", "--scale", "1", "--state-dir",
+                                     (dir / "state").string(), "--camera", "none", "--journal",
+                                     (dir / "journal.txt").string(), "--gpsd", "localhost:" + std::to_string(port),
+                                     "--location-permission", "granted"},
+            env, dir / "stderr.txt");
+    }
+
+    std::string journal() const { return peers::readAll(dir / "journal.txt"); }
+    std::string stderrText() const { return peers::readAll(dir / "stderr.txt"); }
+};
+
+TEST(RunWithGpsd, JournalFixesMatchGpsdsReports) {
+    if (const auto missing = missingPeers(false); !missing.empty()) GTEST_SKIP() << missing;
+    AppWithGpsd app;
+    auto& dir = app.dir;
+    const auto port = app.port;
     const std::string log = "ublox-neo-m8n.log";
-    testing_support::LiveProgram trelvo(
-        {TRELVO_BINARY, "run", "--screen", "320x480", "--scale", "1", "--state-dir", (dir / "state").string(),
-         "--camera", "none", "--journal", (dir / "journal.txt").string(), "--gpsd", "localhost:" + std::to_string(port),
-         "--location-permission", "granted"},
-        {"DISPLAY=" + display.name(), "SDL_AUDIODRIVER=dummy", "SDL_VIDEODRIVER=x11",
-         "TRELVO_SYSFS_ROOT=" + (dir / "no-sysfs").string(),
-         "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string(),
-         "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string()},
-        dir / "stderr.txt");
     // gpsd comes up after the app: the app waits for it without stopping. gpspipe watches the same gpsd.
     peers::GpsFake gpsfake(dir, port, kGpsLogs + "/" + log, true);
     peers::GpsPipe gpspipe(dir, port);
@@ -76,11 +107,10 @@ TEST(RunWithGpsd, JournalFixesMatchGpsdsReports) {
     const auto expected = gpsdFixes(gpspipe.reports());
     ASSERT_FALSE(expected.empty()) << gpspipe.errors() << gpsfake.errors();
     std::this_thread::sleep_for(500ms);
-    trelvo.signal(SIGTERM);
-    EXPECT_EQ(trelvo.wait(20s), 0) << peers::readAll(dir / "stderr.txt");
-    const auto got = journalFixes(peers::readAll(dir / "journal.txt"));
-    ASSERT_FALSE(got.empty()) << peers::readAll(dir / "journal.txt") << peers::readAll(dir / "stderr.txt")
-                              << gpsfake.errors();
+    app.trelvo->signal(SIGTERM);
+    EXPECT_EQ(app.trelvo->wait(20s), 0) << app.stderrText();
+    const auto got = journalFixes(app.journal());
+    ASSERT_FALSE(got.empty()) << app.journal() << app.stderrText() << gpsfake.errors();
     // The app and gpspipe each connect a moment after gpsd starts and take every report from then on, to the
     // last: the two lists end alike. (Aligned by their ends: a receiver repeats a report now and then.)
     const std::size_t common = std::min(got.size(), expected.size());
@@ -102,55 +132,23 @@ namespace {
 // A moving receiver's log, a test started once fixes come: the distance read-out sums the fixes the app
 // took during the test, as the geodesic between each and the one before.
 TEST(RunWithGpsd, AWalkFromAMovingLogSumsItsDistance) {
-    if (!peers::haveProgram("/usr/bin/gpsfake") || !peers::haveProgram("/usr/sbin/gpsd"))
-        GTEST_SKIP() << "gpsd and gpsfake are not installed (scripts/setup-debian.sh installs them)";
-    if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
-        GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup-debian.sh installs them)";
-    if (kGpsLogs.empty()) GTEST_SKIP() << "the receiver logs (shared/gps-logs beside the repository) are missing";
-    peers::ScratchFolder dir;
-    testing_support::VirtualDisplay display(1024, 768);
-    std::filesystem::create_directories(dir / "state");
-    dir.write("state/user-defaults.json",
-              R"({"contact": "5550123", "message": "Please call me", "name": "Ann Lee", "firstRun": "1"})");
-    const int port = peers::freePort();
-    const std::vector<std::string> env{"DISPLAY=" + display.name(),
-                                       "SDL_AUDIODRIVER=dummy",
-                                       "SDL_VIDEODRIVER=x11",
-                                       "TRELVO_SYSFS_ROOT=" + (dir / "no-sysfs").string(),
-                                       "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string(),
-                                       "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string()};
-    testing_support::LiveProgram trelvo(
-        {TRELVO_BINARY, "run", "--screen", "320x480", "--scale", "1", "--state-dir", (dir / "state").string(),
-         "--camera", "none", "--journal", (dir / "journal.txt").string(), "--gpsd", "localhost:" + std::to_string(port),
-         "--location-permission", "granted"},
-        env, dir / "stderr.txt");
-    std::string window;
-    auto xdotool = [&](const std::vector<std::string>& args) {
-        std::vector<std::string> argv{"xdotool"};
-        argv.insert(argv.end(), args.begin(), args.end());
-        std::filesystem::remove(dir / "xdotool.out");
-        const int status = testing_support::runToEnd(argv, env, dir / "xdotool.out");
-        window = peers::readAll(dir / "xdotool.out");
-        return status;
-    };
-    ASSERT_TRUE(testing_support::eventually(
-        [&] {
-            return xdotool({"search", "--onlyvisible", "--name", "^Trelvo$"}) == 0 && !window.empty();
-        },
-        20s));
-    window = window.substr(0, window.find('\n'));
+    if (const auto missing = missingPeers(true); !missing.empty()) GTEST_SKIP() << missing;
+    AppWithGpsd app;
+    const auto window = testing_support::visibleWindow("Trelvo", app.env, app.dir / "xdotool.out", 20s);
+    ASSERT_FALSE(window.empty()) << app.stderrText();
     // At 0.05 s a sentence the walk lasts long enough to start a test part way.
-    peers::GpsFake gpsfake(dir, port, kGpsLogs + "/trimble-lassen_iq-playacar.log", true);
-    const auto journal = [&] { return peers::readAll(dir / "journal.txt"); };
+    peers::GpsFake gpsfake(app.dir, app.port, kGpsLogs + "/trimble-lassen_iq-playacar.log", true);
+    const auto journal = [&] { return app.journal(); };
     ASSERT_TRUE(testing_support::eventually([&] { return journalFixes(journal()).size() >= 2; }, 20s))
         << journal() << "trelvo's stderr:\n"
-        << peers::readAll(dir / "stderr.txt") << gpsfake.errors();
-    const std::string clicked = window;
-    ASSERT_EQ(xdotool({"mousemove", "--window", clicked, "104", "400", "click", "1"}), 0);
+        << app.stderrText() << gpsfake.errors();
+    ASSERT_EQ(
+        testing_support::runToEnd({"xdotool", "mousemove", "--window", window, "104", "400", "click", "1"}, app.env),
+        0);
     gpsfake.waitForEnd();
     std::this_thread::sleep_for(1s);
-    trelvo.signal(SIGTERM);
-    trelvo.wait(20s);
+    app.trelvo->signal(SIGTERM);
+    app.trelvo->wait(20s);
 
     // The fixes with their times, the start (the count-down's first word) and the last distance shown.
     const auto text = journal();
@@ -198,32 +196,16 @@ int linesWith(const std::string& text, const std::string& what) {
 // gpsd killed while a test runs and started again: the app carries on, says so once on stderr, takes no fix
 // while gpsd is away and takes them again once it is back.
 TEST(RunWithGpsd, GpsdKilledMidTestAndRestartedTheAppCarriesOnAndItsFixesResume) {
-    if (!peers::haveProgram("/usr/bin/gpsfake") || !peers::haveProgram("/usr/sbin/gpsd"))
-        GTEST_SKIP() << "gpsd and gpsfake are not installed (scripts/setup-debian.sh installs them)";
-    if (std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null") != 0)
-        GTEST_SKIP() << "needs Xvfb and xdotool (scripts/setup-debian.sh installs them)";
-    if (kGpsLogs.empty()) GTEST_SKIP() << "the receiver logs (shared/gps-logs beside the repository) are missing";
-    peers::ScratchFolder dir;
-    testing_support::VirtualDisplay display(1024, 768);
-    std::filesystem::create_directories(dir / "state");
-    dir.write("state/user-defaults.json",
-              R"({"contact": "5550123", "message": "Please call me", "name": "Ann Lee", "firstRun": "1"})");
-    const int port = peers::freePort();
-    const std::vector<std::string> env{"DISPLAY=" + display.name(),
-                                       "SDL_AUDIODRIVER=dummy",
-                                       "SDL_VIDEODRIVER=x11",
-                                       "TRELVO_SYSFS_ROOT=" + (dir / "no-sysfs").string(),
-                                       "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string(),
-                                       "DBUS_SYSTEM_BUS_ADDRESS=unix:path=" + (dir / "no-bus").string()};
-    testing_support::LiveProgram trelvo(
-        {TRELVO_BINARY, "run", "--screen", "320x480", "--scale", "1", "--state-dir", (dir / "state").string(),
-         "--camera", "none", "--journal", (dir / "journal.txt").string(), "--gpsd", "localhost:" + std::to_string(port),
-         "--location-permission", "granted"},
-        env, dir / "stderr.txt");
+    if (const auto missing = missingPeers(true); !missing.empty()) GTEST_SKIP() << missing;
+    AppWithGpsd app;
+    auto& dir = app.dir;
+    const auto port = app.port;
+    const auto& env = app.env;
+    auto& trelvo = *app.trelvo;
     const auto window = testing_support::visibleWindow("Trelvo", env, dir / "xdotool.out", 20s);
-    ASSERT_FALSE(window.empty()) << peers::readAll(dir / "stderr.txt");
-    const auto journal = [&] { return peers::readAll(dir / "journal.txt"); };
-    const auto stderrText = [&] { return peers::readAll(dir / "stderr.txt"); };
+    ASSERT_FALSE(window.empty()) << app.stderrText();
+    const auto journal = [&] { return app.journal(); };
+    const auto stderrText = [&] { return app.stderrText(); };
     const auto fixes = [&] { return journalFixes(journal()).size(); };
     {
         peers::GpsFake gpsfake(dir, port, kGpsLogs + "/ublox-neo-m8n.log", false);
