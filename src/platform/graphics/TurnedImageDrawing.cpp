@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "platform/graphics/ScaledImageFill.h"
 
@@ -99,16 +100,20 @@ std::uint32_t saturatedSum(std::uint32_t a, std::uint32_t b) {
     return (lo & 0xFF00FF) | (hi & 0xFF00FF) << 8;
 }
 
+// The picture's position, in 16.16 fixed point less half a pixel, that device pixel (x, y)'s centre samples.
+std::pair<std::int64_t, std::int64_t> firstSample(const bilinear::Transform& t, int x, int y) {
+    const std::int64_t vx = (std::int64_t{x} + t.ix) * 65536 + 0x8000, vy = (std::int64_t{y} + t.iy) * 65536 + 0x8000;
+    return {((t.m[0][0] * vx + t.m[0][1] * vy + t.m[0][2] * std::int64_t{65536} + 0x8000) >> 16) - 0x8000,
+            ((t.m[1][0] * vx + t.m[1][1] * vy + t.m[1][2] * std::int64_t{65536} + 0x8000) >> 16) - 0x8000};
+}
+
 // overThroughMask below, a pixel at a time in plain integers, for processors without SSE2.
 [[maybe_unused]] void overThroughMaskPortable(const bilinear::Picture& from, const bilinear::Transform& t,
                                               std::uint8_t* target, int stride, const PixelRect& box,
                                               const std::uint8_t* mask, int maskStride) {
     const std::int64_t ux = t.m[0][0], uy = t.m[1][0];
     for (int y = box.y0; y < box.y1; ++y) {
-        const std::int64_t vx = (std::int64_t{box.x0} + t.ix) * 65536 + 0x8000,
-                           vy = (std::int64_t{y} + t.iy) * 65536 + 0x8000;
-        std::int64_t px = ((t.m[0][0] * vx + t.m[0][1] * vy + t.m[0][2] * std::int64_t{65536} + 0x8000) >> 16) - 0x8000;
-        std::int64_t py = ((t.m[1][0] * vx + t.m[1][1] * vy + t.m[1][2] * std::int64_t{65536} + 0x8000) >> 16) - 0x8000;
+        auto [px, py] = firstSample(t, box.x0, y);
         const std::uint8_t* coverage = mask + static_cast<std::ptrdiff_t>(y - box.y0) * maskStride;
         auto* out = reinterpret_cast<std::uint32_t*>(target + static_cast<std::ptrdiff_t>(y) * stride) + box.x0;
         for (int i = 0; i < box.x1 - box.x0; ++i, px += ux, py += uy) {
@@ -242,10 +247,7 @@ void overThroughMask(const bilinear::Picture& from, const bilinear::Transform& t
         return _mm_cvtsi32_si128(static_cast<int>(p));
     };
     for (int y = box.y0; y < box.y1; ++y) {
-        const std::int64_t vx = (std::int64_t{box.x0} + t.ix) * 65536 + 0x8000,
-                           vy = (std::int64_t{y} + t.iy) * 65536 + 0x8000;
-        std::int64_t px = ((t.m[0][0] * vx + t.m[0][1] * vy + t.m[0][2] * std::int64_t{65536} + 0x8000) >> 16) - 0x8000;
-        std::int64_t py = ((t.m[1][0] * vx + t.m[1][1] * vy + t.m[1][2] * std::int64_t{65536} + 0x8000) >> 16) - 0x8000;
+        auto [px, py] = firstSample(t, box.x0, y);
         const std::uint8_t* coverage = mask + static_cast<std::ptrdiff_t>(y - box.y0) * maskStride;
         auto* out = reinterpret_cast<std::uint32_t*>(target + static_cast<std::ptrdiff_t>(y) * stride) + box.x0;
         int i = 0;
