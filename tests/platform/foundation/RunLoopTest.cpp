@@ -54,37 +54,34 @@ TEST(Timer, FiresOnAnExactGridWithoutDrift) {
     timer->invalidate();
 }
 
+// The fire times over 0.2 s of a 40 ms timer whose first callback works `work` seconds.
+std::vector<device::Nanos> firesWithAFirstCallbackOf(double work) {
+    testing_support::SimPhone phone;
+    auto target = std::make_shared<Target>();
+    auto timer = Timer::scheduledTimer(std::chrono::milliseconds(40), target, [&phone, work, t = target.get()] {
+        t->fires.push_back(phone.now());
+        if (t->fires.size() == 1) phone.spend(work);
+    });
+    phone.runFor(0.2);
+    timer->invalidate();
+    return target->fires;
+}
+
 // A callback that takes longer than the interval makes the next fire late; the one after is back on the
 // grid. A timer re-armed from "now" (at the late fire, or after its callback) would stay behind for good.
 TEST(Timer, SlowCallbackDelaysOneFireButTheGridHolds) {
-    testing_support::SimPhone phone;
-    auto target = std::make_shared<Target>();
-    auto timer = Timer::scheduledTimer(std::chrono::milliseconds(40), target, [&phone, t = target.get()] {
-        t->fires.push_back(phone.now());
-        if (t->fires.size() == 1) phone.spend(0.05);  // 50 ms of work in a 40 ms interval
-    });
-    phone.runFor(0.2);
     const std::vector<device::Nanos> expected{fromSeconds(0.04), fromSeconds(0.09), fromSeconds(0.12),
                                               fromSeconds(0.16), fromSeconds(0.2)};
-    EXPECT_EQ(target->fires, expected);
-    timer->invalidate();
+    EXPECT_EQ(firesWithAFirstCallbackOf(0.05), expected);  // 50 ms of work in a 40 ms interval
 }
 
 // A fire late by more than an interval stands for the grid points it passed: the timer goes on at the next
 // point ahead, once, instead of firing again at once for each point it missed (each turn of the loop would then
 // take longer than the one before).
 TEST(Timer, AFireLateByMoreThanAnIntervalSkipsThePointsItPassed) {
-    testing_support::SimPhone phone;
-    auto target = std::make_shared<Target>();
-    auto timer = Timer::scheduledTimer(std::chrono::milliseconds(40), target, [&phone, t = target.get()] {
-        t->fires.push_back(phone.now());
-        if (t->fires.size() == 1) phone.spend(0.1);  // 100 ms of work in a 40 ms interval
-    });
-    phone.runFor(0.2);
     const std::vector<device::Nanos> expected{fromSeconds(0.04), fromSeconds(0.14), fromSeconds(0.16),
                                               fromSeconds(0.2)};
-    EXPECT_EQ(target->fires, expected);
-    timer->invalidate();
+    EXPECT_EQ(firesWithAFirstCallbackOf(0.1), expected);  // 100 ms of work in a 40 ms interval
 }
 
 // A screen keeps its running timer and the timer holds the screen: a session that ends must still free both.
