@@ -1,30 +1,22 @@
 #include "cli/PendingFile.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include "platform/foundation/AtomicFile.h"
+
 namespace cli {
 namespace {
-
-std::string randomPart() {
-    static std::mt19937_64 random{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(random()));
-    return text;
-}
 
 bool allDigits(std::string_view text, bool hex) {
     return !text.empty() && std::all_of(text.begin(), text.end(), [&](char c) {
@@ -53,8 +45,7 @@ void removeLeftovers(const std::filesystem::path& path) {
         struct stat info {};
         if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) continue;
         const int pid = std::stoi(std::string(tail.substr(0, dash)));
-        // EPERM: the process exists, another user's; only "no such process" means the writer is gone.
-        if (pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH) ::unlink(entry.path().c_str());
+        if (foundation::processIsGone(pid)) ::unlink(entry.path().c_str());
     }
 }
 
@@ -65,7 +56,7 @@ PendingFile::PendingFile(std::filesystem::path path, mode_t mode) : path_(std::m
     // is never written through.
     for (int attempt = 0; attempt < 100; ++attempt) {
         temporary_ = path_.parent_path() / ("." + path_.stem().string() + ".partial-" + std::to_string(::getpid()) +
-                                            "-" + randomPart() + path_.extension().string());
+                                            "-" + foundation::randomNamePart() + path_.extension().string());
         const int fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
             ::close(fd);

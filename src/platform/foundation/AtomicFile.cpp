@@ -54,13 +54,6 @@ std::string temporaryPrefix(const std::filesystem::path& file) {
     return file.string() + kTemporaryMark + std::to_string(::getpid()) + ".";
 }
 
-std::string randomSuffix() {
-    static std::mt19937_64 random{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
-    char text[17];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(random()));
-    return text;
-}
-
 bool allOf(std::string_view text, int (*test)(int)) {
     return std::all_of(text.begin(), text.end(), [&](char c) { return test(static_cast<unsigned char>(c)) != 0; });
 }
@@ -77,9 +70,7 @@ bool writerIsGone(std::string_view tail, const struct stat& info) {
     if (dot == std::string_view::npos) return isRandomSuffix(tail) && ::time(nullptr) - info.st_mtime > 3600;
     const std::string_view pid = tail.substr(0, dot);
     if (pid.empty() || pid.size() > 9 || !allOf(pid, ::isdigit) || !isRandomSuffix(tail.substr(dot + 1))) return false;
-    const int id = std::stoi(std::string(pid));
-    // EPERM: the process exists, another user's; only "no such process" means the writer is gone.
-    return id > 0 && ::kill(id, 0) != 0 && errno == ESRCH;
+    return processIsGone(std::stoi(std::string(pid)));
 }
 
 // An unnamed file in `folder` (O_TMPFILE) holding the text, given a unique name only once complete, so a
@@ -93,7 +84,7 @@ bool writeUnnamedThenLink(const std::filesystem::path& folder, const std::filesy
     if (!error.empty()) return false;
     const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
     for (int attempt = 0; attempt < 100; ++attempt) {
-        name = temporaryPrefix(file) + randomSuffix();
+        name = temporaryPrefix(file) + randomNamePart();
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
             if (!fd.close()) {
                 error = failed("close", name, errno);
@@ -135,6 +126,18 @@ std::string replaceFileAtomically(const std::filesystem::path& file, std::string
     FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0 || ::fsync(dir.get()) != 0) return failed("flush the folder", folder, errno);
     return {};
+}
+
+std::string randomNamePart() {
+    static std::mt19937_64 random{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())};
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(random()));
+    return text;
+}
+
+bool processIsGone(int pid) {
+    // EPERM: the process exists, another user's; only "no such process" means it is gone.
+    return pid > 0 && pid != ::getpid() && ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 std::size_t removeLeftoverTemporaryFiles(const std::filesystem::path& file) {

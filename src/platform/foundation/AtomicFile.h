@@ -26,6 +26,13 @@ namespace foundation {
 // folder. Returns how many were removed.
 std::size_t removeLeftoverTemporaryFiles(const std::filesystem::path& file);
 
+// 16 random hex digits: the part of a temporary name that no other writer picks or guesses.
+std::string randomNamePart();
+
+// Whether no process `pid` exists any more, so a temporary file it named after itself is left over. A process
+// of another user's still exists; this process never counts as gone.
+bool processIsGone(int pid);
+
 // Creates `folder` and any missing parents with permissions 0700 (left as they are where they exist).
 // Empty on success, else why not.
 [[nodiscard]] std::string makePrivateFolders(const std::filesystem::path& folder);
