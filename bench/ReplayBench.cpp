@@ -95,19 +95,21 @@ double replaySeconds(const cli::Scenario& scenario, const cli::RunOptions& optio
     return secondsOf([&] { benchmark::DoNotOptimize(cli::runScenario(scenario, options, journal)); });
 }
 
+// The processor time of the whole process so far, every thread's.
+double processorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 // The processor time a replay takes (on a shared machine, the wall clock of a long run also counts the time
 // others had the processor).
 double replayProcessorSeconds(const cli::Scenario& scenario) {
-    const auto now = [] {
-        timespec t{};
-        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-    };
     NullBuffer null;
     std::ostream journal(&null);
-    const double start = now();
+    const double start = processorSeconds();
     benchmark::DoNotOptimize(cli::runScenario(scenario, {}, journal));
-    return now() - start;
+    return processorSeconds() - start;
 }
 
 void BM_ReplayWalk60s(benchmark::State& state) {
@@ -154,7 +156,8 @@ void reportAnimationCost(benchmark::State& state, double plain, double withAnima
     state.counters["ratio"] = withAnimation / plain;
 }
 
-// The same replay with and without `--animation`, alternating.
+// The same replay with and without `--animation`, alternating; the ratio in wall time, and in processor time (the
+// animation's frames are encoded on a thread of their own, so the wall clock shows less than the work).
 void BM_ReplayAnimationCost(benchmark::State& state) {
     const auto scenario = cli::parseScenario(walk(60), "replay.json");
     const auto gif = animationFile();
@@ -164,13 +167,19 @@ void BM_ReplayAnimationCost(benchmark::State& state) {
     // side, and would otherwise fall on the first plain replay alone.
     replaySeconds(scenario);
     replaySeconds(scenario, animated);
-    double plain = 0, withAnimation = 0;
+    double plain = 0, withAnimation = 0, plainProcessor = 0, animationProcessor = 0;
     for (auto _ : state) {
-        const double p = replaySeconds(scenario), a = replaySeconds(scenario, animated);
+        const double p0 = processorSeconds(), p = replaySeconds(scenario), p1 = processorSeconds(),
+                     a = replaySeconds(scenario, animated), a1 = processorSeconds();
         plain += p, withAnimation += a;
+        plainProcessor += p1 - p0, animationProcessor += a1 - p1;
         state.SetIterationTime(a);
     }
     reportAnimationCost(state, plain, withAnimation, gif);
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ms_plain_processor"] = plainProcessor / n * 1e3;
+    state.counters["ms_animation_processor"] = animationProcessor / n * 1e3;
+    state.counters["ratio_processor"] = animationProcessor / plainProcessor;
 }
 BENCHMARK(BM_ReplayAnimationCost)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
