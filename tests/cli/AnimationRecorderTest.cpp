@@ -74,7 +74,7 @@ TEST(AnimationRecorderTest, WritesEveryFrameCapturedAsEncodingEachInTurnWould) {
 
     const auto gif = testing_support::decodeGif(recorded.string());
     EXPECT_EQ(gif.frames.size(), static_cast<std::size_t>(kFrames));
-    EXPECT_EQ(bytesOf(recorded), bytesOf(oneByOne));
+    EXPECT_TRUE(bytesOf(recorded) == bytesOf(oneByOne)) << "the files differ";
 }
 
 TEST(AnimationRecorderTest, ARecorderThatDoesNotFinishLeavesNoFile) {
