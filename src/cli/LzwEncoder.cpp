@@ -23,20 +23,58 @@ std::size_t runEnd(const std::uint8_t* symbols, std::size_t at, std::size_t limi
     return at;
 }
 
+// Codes packed least significant bit first into `out`, four bytes at a time: the bits wait in a register (the
+// writer lives in the encoding loop's registers, its bytes where nothing else is).
+class CodeWriter {
+public:
+    explicit CodeWriter(std::vector<std::uint8_t>& out) : out_(out) {
+        out_.resize(std::max<std::size_t>(out_.capacity(), 256));
+        data_ = out_.data();
+    }
+    void put(int code, int size) {
+        bits_ |= static_cast<std::uint64_t>(code) << count_;
+        count_ += size;
+        if (count_ < 32) return;
+        if (at_ + 4 > out_.size()) {
+            out_.resize(out_.size() * 2);
+            data_ = out_.data();
+        }
+        for (int k = 0; k < 4; ++k)
+            data_[at_ + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(bits_ >> 8 * k);
+        at_ += 4;
+        bits_ >>= 32;
+        count_ -= 32;
+    }
+    // The last bits, the final byte padded with zeros.
+    void finish() {
+        out_.resize(at_);
+        for (; count_ > 0; count_ -= 8, bits_ >>= 8) out_.push_back(static_cast<std::uint8_t>(bits_));
+    }
+
+private:
+    std::vector<std::uint8_t>& out_;
+    std::uint8_t* data_;
+    std::size_t at_ = 0;
+    std::uint64_t bits_ = 0;
+    int count_ = 0;
+};
+
 }  // namespace
 
 const std::vector<std::uint8_t>& LzwEncoder::encode(const std::vector<std::uint8_t>& symbols) {
-    out_.clear();
-    bits_ = 0;
-    bitCount_ = 0;
-    const int clear = 1 << kMinCodeSize;
-    reset();
-    write(clear);
+    constexpr int clear = 1 << kMinCodeSize, firstCodeSize = kMinCodeSize + 1;
+    constexpr std::uint32_t codeMask = (1u << kCodeBits) - 1;
+    CodeWriter out(out_);
+    reset(maxCode_);
+    int codeSize = firstCodeSize, maxCode = clear + 1;
+    out.put(clear, codeSize);
     const std::size_t n = symbols.size();
     const std::uint8_t* s = symbols.data();
+    std::uint32_t* const first = first_.data();  // held here, not reread after every byte written
+    std::uint32_t* const slots = slots_.data();
     if (n > 0) {
         // The string matched so far, as its code; while it is a run of one symbol, that symbol and the run's length.
-        int current = s[0];
+        std::uint32_t current = s[0];
         std::uint8_t runSymbol = s[0];
         std::size_t runLength = 1;
         for (std::size_t i = 1; i < n;) {
@@ -52,40 +90,56 @@ const std::vector<std::uint8_t>& LzwEncoder::encode(const std::vector<std::uint8
                 }
             }
             const std::uint8_t symbol = s[i++];
-            const auto key = static_cast<std::uint32_t>(current) << 8 | symbol;
-            const auto slot = slotOf(key);
-            if (slots_[slot] != kFree) {
-                current = static_cast<int>(slots_[slot] & ((1u << kCodeBits) - 1));
-                runLength = 0;  // the run's own continuation was taken above: this string has another symbol in it
+            // The run's own continuation was taken above: a string found here has another symbol in it.
+            const std::uint32_t extension = first[current];
+            if (extension > 0xFF && (extension & 0xFF) == symbol) {
+                current = extension >> 8;
+                runLength = 0;
                 continue;
             }
-            write(current);
-            ++maxCode_;
-            slots_[slot] = key << kCodeBits | static_cast<std::uint32_t>(maxCode_);
-            taken_.push_back(static_cast<std::uint16_t>(slot));
+            const auto key = current << 8 | symbol;
+            std::size_t slot = 0;
+            if (extension > 0xFF) {
+                slot = slotOf(key);
+                if (slots[slot] != kFree) {
+                    current = slots[slot] & codeMask;
+                    runLength = 0;
+                    continue;
+                }
+            }
+            out.put(static_cast<int>(current), codeSize);
+            ++maxCode;
+            if (extension > 0xFF) {
+                slots[slot] = key << kCodeBits | static_cast<std::uint32_t>(maxCode);
+                taken_.push_back(static_cast<std::uint16_t>(slot));
+            } else {
+                first[current] = static_cast<std::uint32_t>(maxCode) << 8 | symbol;
+            }
             if (runLength > 0 && symbol == runSymbol) {  // the run one longer than any the dictionary had
                 if (runs_[symbol].empty()) runSymbols_.push_back(symbol);
-                runs_[symbol].push_back(static_cast<std::uint16_t>(maxCode_));
+                runs_[symbol].push_back(static_cast<std::uint16_t>(maxCode));
             }
-            if (maxCode_ >= (1 << codeSize_)) ++codeSize_;
-            if (maxCode_ == 4095) {
-                write(clear);
-                reset();
+            if (maxCode >= (1 << codeSize)) ++codeSize;
+            if (maxCode == 4095) {
+                out.put(clear, codeSize);
+                reset(maxCode);
+                codeSize = firstCodeSize, maxCode = clear + 1;
             }
             current = symbol;
             runSymbol = symbol;
             runLength = 1;
         }
-        write(current);
+        out.put(static_cast<int>(current), codeSize);
     }
-    write(clear + 1);  // end of information
-    if (bitCount_ > 0) out_.push_back(static_cast<std::uint8_t>(bits_));
+    out.put(clear + 1, codeSize);  // end of information
+    out.finish();
+    maxCode_ = maxCode;
     return out_;
 }
 
-void LzwEncoder::reset() {
-    codeSize_ = kMinCodeSize + 1;
-    maxCode_ = (1 << kMinCodeSize) + 1;
+// Empties the dictionary, whose codes so far go up to `maxCode`.
+void LzwEncoder::reset(int maxCode) {
+    std::fill_n(first_.begin(), maxCode + 1, 0u);
     for (const auto slot : taken_) slots_[slot] = kFree;
     taken_.clear();
     taken_.reserve(std::size_t{1} << kCodeBits);
@@ -99,16 +153,6 @@ std::size_t LzwEncoder::slotOf(std::uint32_t key) const {
     std::size_t i = (key * 2654435761u) >> (32 - kSlotBits);
     while (slots_[i] != kFree && slots_[i] >> kCodeBits != key) i = (i + 1) & kMask;
     return i;
-}
-
-void LzwEncoder::write(int code) {
-    bits_ |= static_cast<std::uint32_t>(code) << bitCount_;
-    bitCount_ += codeSize_;
-    while (bitCount_ >= 8) {
-        out_.push_back(static_cast<std::uint8_t>(bits_));
-        bits_ >>= 8;
-        bitCount_ -= 8;
-    }
 }
 
 }  // namespace cli
