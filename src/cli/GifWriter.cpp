@@ -132,7 +132,11 @@ namespace {
 struct DitherTables {
     std::uint8_t level[16][256];  // a channel's cube level
     std::uint8_t grey[16][256];   // the palette index of a grey of that value
-    std::uint8_t pad[3];          // a four-byte read at the last entry stays inside
+    // For the vector loop, by row of the pattern (y & 3): for each level from 1, the first value of it at each
+    // lane's place in the three colour bytes of eight pixels (x & 3 repeats twice), 255 in the top byte; and
+    // each lane's 51 (t + 16) / 32 for the grey ramp.
+    alignas(32) std::uint8_t levelFrom[4][kLevels - 1][32];
+    alignas(32) std::int32_t greyOffset[4][8];
 };
 
 const DitherTables& ditherTables() {
@@ -143,6 +147,17 @@ const DitherTables& ditherTables() {
                 const int threshold = kBayer[place / 4][place % 4];
                 t.grey[place][v] = ditheredGrey(v, threshold);
                 t.level[place][v] = static_cast<std::uint8_t>(cubeLevel(v, threshold));
+            }
+        for (int row = 0; row < 4; ++row)
+            for (int i = 0; i < 32; ++i) {
+                const auto* level = t.level[row * 4 + i / 4 % 4];
+                for (int l = 1; l < kLevels; ++l)  // a level only grows with the value
+                    t.levelFrom[row][l - 1][i] =
+                        i % 4 == 3
+                            ? 255
+                            : static_cast<std::uint8_t>(
+                                  std::find_if(level, level + 256, [l](std::uint8_t v) { return v >= l; }) - level);
+                if (i < 8) t.greyOffset[row][i] = kStep * (kBayer[row][i % 4] + 16) / 32;
             }
         return t;
     }();
@@ -182,18 +197,24 @@ int lastDifference(const std::uint8_t* a, const std::uint8_t* b, int n) {
 
 #if defined(TRELVO_GIF_AVX2)
 // A row's pixels from the left, eight at a time, as addFrame's loops below do them one by one: those that keep
-// what they show take the index before, the others are dithered (both tables read by gathers) and become the
-// reference; `last` takes the row's colours. Returns how many pixels it did.
+// what they show take the index before, the others are dithered and become the reference; `last` takes the row's
+// colours. Returns how many pixels it did. The tables' look-ups are done by arithmetic with the same results: a
+// channel's cube level counts the levels whose first value (at the lane's place) it reaches, all three channels
+// at once; the grey ramp's level k = (40 v * 32 + 255 (t + 16)) / (255 * 32) is, the terms divided by 5 and
+// then by 32 (8 v is whole), (8 v + 51 (t + 16) / 32) / 51.
 __attribute__((target("avx2"))) int drawRowAvx2(const std::uint32_t* row, std::uint32_t* reference, std::uint32_t* last,
                                                 const std::uint8_t* before, std::uint8_t* out, int width, int y,
                                                 const DitherTables& tables) {
     const __m256i colour = _mm256_set1_epi32(0xFFFFFF), tolerance = _mm256_set1_epi8(kStillTolerance);
     const __m256i byte = _mm256_set1_epi32(0xFF), tint = _mm256_set1_epi32(kGreyTint + 1);
-    // Each lane's place in the dither pattern (x & 3 repeats twice in eight), as an offset into a table.
-    const __m256i place = _mm256_slli_epi32(
-        _mm256_add_epi32(_mm256_set1_epi32((y & 3) * 4), _mm256_setr_epi32(0, 1, 2, 3, 0, 1, 2, 3)), 8);
-    const auto* level = reinterpret_cast<const int*>(&tables.level[0][0]);
-    const auto* grey = reinterpret_cast<const int*>(&tables.grey[0][0]);
+    // Each level's first values at the lanes' places (the top byte, 0 in every pixel, never reaches 255).
+    __m256i levelFrom[kLevels - 1];
+    for (int l = 0; l < kLevels - 1; ++l)
+        levelFrom[l] = _mm256_load_si256(reinterpret_cast<const __m256i*>(tables.levelFrom[y & 3][l]));
+    const __m256i offset = _mm256_load_si256(reinterpret_cast<const __m256i*>(tables.greyOffset[y & 3]));
+    // Cube index 36 r + 6 g + b from the levels in bytes b, g, r, and (r + g + b) from the colour.
+    const __m256i cubeWeights = _mm256_set1_epi32(36 << 16 | 6 << 8 | 1), sumWeights = _mm256_set1_epi32(0x00010101);
+    const __m256i ones16 = _mm256_set1_epi16(1);
     // The low byte of each 32-bit lane, gathered into the low four bytes of each half.
     const __m256i lowBytes = _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4, 8, 12,
                                               -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
@@ -215,23 +236,29 @@ __attribute__((target("avx2"))) int drawRowAvx2(const std::uint32_t* row, std::u
         const __m256i lo = _mm256_min_epi32(_mm256_min_epi32(r, g), b),
                       hi = _mm256_max_epi32(_mm256_max_epi32(r, g), b);
         const __m256i isGrey = _mm256_cmpgt_epi32(tint, _mm256_sub_epi32(hi, lo));  // hi - lo <= kGreyTint
-        // (r + g + b) / 3, exact for sums below 2^16.
-        const __m256i mean = _mm256_srli_epi32(
-            _mm256_mullo_epi32(_mm256_add_epi32(_mm256_add_epi32(r, g), b), _mm256_set1_epi32(43691)), 17);
-        const __m256i greyIndex =
-            _mm256_and_si256(_mm256_i32gather_epi32(grey, _mm256_add_epi32(place, mean), 1), byte);
-        const __m256i lr = _mm256_and_si256(_mm256_i32gather_epi32(level, _mm256_add_epi32(place, r), 1), byte);
-        const __m256i lg = _mm256_and_si256(_mm256_i32gather_epi32(level, _mm256_add_epi32(place, g), 1), byte);
-        const __m256i lb = _mm256_and_si256(_mm256_i32gather_epi32(level, _mm256_add_epi32(place, b), 1), byte);
-        const __m256i six = _mm256_set1_epi32(kLevels);
-        const __m256i cube =
-            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_add_epi32(_mm256_mullo_epi32(lr, six), lg), six), lb);
+        // The grey: mean = (r + g + b) / 3 (exact below 2^15), k = (8 mean + offset) / 51 (exact below 2675),
+        // both in the low 16 bits of each lane; its index is 43 (k / 8) for every 8th (a cube grey), else
+        // 215 + k - k / 8.
+        const __m256i sum = _mm256_madd_epi16(_mm256_maddubs_epi16(p, sumWeights), ones16);
+        const __m256i mean = _mm256_mulhi_epu16(sum, _mm256_set1_epi32(21846));
+        const __m256i k = _mm256_srli_epi32(
+            _mm256_mulhi_epu16(_mm256_add_epi32(_mm256_slli_epi32(mean, 3), offset), _mm256_set1_epi32(2571)), 1);
+        const __m256i k8 = _mm256_srli_epi32(k, 3);
+        const __m256i onRamp = _mm256_sub_epi32(_mm256_add_epi32(k, _mm256_set1_epi32(kCubeSize - 1)), k8);
+        const __m256i inCube = _mm256_mullo_epi16(k8, _mm256_set1_epi32(43));
+        const __m256i greyIndex = _mm256_blendv_epi8(
+            onRamp, inCube, _mm256_cmpeq_epi32(_mm256_and_si256(k, _mm256_set1_epi32(7)), _mm256_setzero_si256()));
+        // The cube: each channel's level as the count of its levels' first values it reaches.
+        __m256i levels = _mm256_setzero_si256();
+        for (const __m256i& from : levelFrom)
+            levels = _mm256_sub_epi8(levels, _mm256_cmpeq_epi8(_mm256_max_epu8(p, from), p));
+        const __m256i cube = _mm256_madd_epi16(_mm256_maddubs_epi16(levels, cubeWeights), ones16);
         const __m256i shown = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(before + x)));
         const __m256i index = _mm256_blendv_epi8(_mm256_blendv_epi8(cube, greyIndex, isGrey), shown, keep);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(reference + x), _mm256_blendv_epi8(p, was, keep));
         const __m256i packed = _mm256_shuffle_epi8(index, lowBytes);
-        const __m128i bytes = _mm_unpacklo_epi32(_mm256_castsi256_si128(packed), _mm256_extracti128_si256(packed, 1));
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), bytes);
+        const __m128i indices = _mm_unpacklo_epi32(_mm256_castsi256_si128(packed), _mm256_extracti128_si256(packed, 1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), indices);
     }
     _mm256_zeroupper();
     return x;

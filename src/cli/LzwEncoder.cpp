@@ -1,6 +1,8 @@
 #include "cli/LzwEncoder.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -23,8 +25,9 @@ std::size_t runEnd(const std::uint8_t* symbols, std::size_t at, std::size_t limi
     return at;
 }
 
-// Codes packed least significant bit first into `out`, four bytes at a time: the bits wait in a register (the
-// writer lives in the encoding loop's registers, its bytes where nothing else is).
+// Codes packed least significant bit first into `out`: each code joins the bits in a register, and eight bytes
+// of them are stored at once, the whole bytes among them kept (no branch on whether a byte is full). The writer
+// lives in the encoding loop's registers, its bytes where nothing else is.
 class CodeWriter {
 public:
     explicit CodeWriter(std::vector<std::uint8_t>& out) : out_(out) {
@@ -32,24 +35,25 @@ public:
         data_ = out_.data();
     }
     void put(int code, int size) {
-        bits_ |= static_cast<std::uint64_t>(code) << count_;
-        count_ += size;
-        if (count_ < 32) return;
-        if (at_ + 4 > out_.size()) {
+        if (at_ + 8 > out_.size()) {
             out_.resize(out_.size() * 2);
             data_ = out_.data();
         }
-        for (int k = 0; k < 4; ++k)
-            data_[at_ + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(bits_ >> 8 * k);
-        at_ += 4;
-        bits_ >>= 32;
-        count_ -= 32;
+        bits_ |= static_cast<std::uint64_t>(code) << count_;
+        count_ += size;
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(data_ + at_, &bits_, 8);
+        } else {
+            for (int k = 0; k < 8; ++k)
+                data_[at_ + static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(bits_ >> 8 * k);
+        }
+        const int whole = count_ >> 3;
+        at_ += static_cast<std::size_t>(whole);
+        bits_ >>= 8 * whole;
+        count_ &= 7;
     }
     // The last bits, the final byte padded with zeros.
-    void finish() {
-        out_.resize(at_);
-        for (; count_ > 0; count_ -= 8, bits_ >>= 8) out_.push_back(static_cast<std::uint8_t>(bits_));
-    }
+    void finish() { out_.resize(at_ + (count_ > 0 ? 1 : 0)); }
 
 private:
     std::vector<std::uint8_t>& out_;
@@ -77,49 +81,10 @@ const std::vector<std::uint8_t>& LzwEncoder::encode(const std::vector<std::uint8
         std::uint32_t current = s[0];
         std::uint8_t runSymbol = s[0];
         std::size_t runLength = 1;
-        for (std::size_t i = 1; i < n;) {
-            if (runLength > 0 && s[i] == runSymbol) {
-                const auto& known = runs_[runSymbol];
-                const std::size_t longest = known.size() + 1;
-                if (runLength < longest) {
-                    const std::size_t end = runEnd(s, i + 1, std::min(n, i + (longest - runLength)), runSymbol);
-                    runLength += end - i;
-                    current = known[runLength - 2];
-                    i = end;
-                    if (i == n) break;
-                }
-            }
-            const std::uint8_t symbol = s[i++];
-            // The run's own continuation was taken above: a string found here has another symbol in it.
-            const std::uint32_t extension = first[current];
-            if (extension > 0xFF && (extension & 0xFF) == symbol) {
-                current = extension >> 8;
-                runLength = 0;
-                continue;
-            }
-            const auto key = current << 8 | symbol;
-            std::size_t slot = 0;
-            if (extension > 0xFF) {
-                slot = slotOf(key);
-                if (slots[slot] != kFree) {
-                    current = slots[slot] & codeMask;
-                    runLength = 0;
-                    continue;
-                }
-            }
+        // A new code, for the string matched so far and `symbol`: the former written, the next string begun.
+        auto made = [&](std::uint8_t symbol) {
             out.put(static_cast<int>(current), codeSize);
-            ++maxCode;
-            if (extension > 0xFF) {
-                slots[slot] = key << kCodeBits | static_cast<std::uint32_t>(maxCode);
-                taken_.push_back(static_cast<std::uint16_t>(slot));
-            } else {
-                first[current] = static_cast<std::uint32_t>(maxCode) << 8 | symbol;
-            }
-            if (runLength > 0 && symbol == runSymbol) {  // the run one longer than any the dictionary had
-                if (runs_[symbol].empty()) runSymbols_.push_back(symbol);
-                runs_[symbol].push_back(static_cast<std::uint16_t>(maxCode));
-            }
-            if (maxCode >= (1 << codeSize)) ++codeSize;
+            if (++maxCode >= (1 << codeSize)) ++codeSize;
             if (maxCode == 4095) {
                 out.put(clear, codeSize);
                 reset(maxCode);
@@ -128,6 +93,49 @@ const std::vector<std::uint8_t>& LzwEncoder::encode(const std::vector<std::uint8
             current = symbol;
             runSymbol = symbol;
             runLength = 1;
+        };
+        for (std::size_t i = 1; i < n;) {
+            const std::uint8_t symbol = s[i];
+            if (runLength > 0 && symbol == runSymbol) {
+                // The run goes on: as far as the dictionary knows it, then one longer (its own code, kept only
+                // among the runs: nothing else looks it up).
+                auto& known = runs_[runSymbol];
+                const std::size_t longest = known.size() + 1;
+                if (runLength < longest) {
+                    const std::size_t end = runEnd(s, i + 1, std::min(n, i + (longest - runLength)), runSymbol);
+                    runLength += end - i;
+                    current = known[runLength - 2];
+                    i = end;
+                    continue;
+                }
+                ++i;
+                if (known.empty()) runSymbols_.push_back(symbol);
+                known.push_back(static_cast<std::uint16_t>(maxCode + 1));
+                made(symbol);
+                continue;
+            }
+            ++i;
+            const std::uint32_t extension = first[current];
+            if (extension > 0xFF && (extension & 0xFF) == symbol) {
+                current = extension >> 8;
+                runLength = 0;
+                continue;
+            }
+            const auto key = current << 8 | symbol;
+            const auto code = static_cast<std::uint32_t>(maxCode + 1);
+            if (extension > 0xFF) {
+                const auto slot = slotOf(key);
+                if (slots[slot] != kFree) {
+                    current = slots[slot] & codeMask;
+                    runLength = 0;
+                    continue;
+                }
+                slots[slot] = key << kCodeBits | code;
+                taken_.push_back(static_cast<std::uint16_t>(slot));
+            } else {
+                first[current] = code << 8 | symbol;
+            }
+            made(symbol);
         }
         out.put(static_cast<int>(current), codeSize);
     }
