@@ -239,11 +239,9 @@ TEST_F(GifWriterTest, TheToleranceHoldsForEachChannelEitherWayAcrossARow) {
         }
 }
 
-// The AVX2 loops against the portable ones, byte for byte: every colour (greys on both sides of the tint
-// limit among them), pixels that hold still, drift within the tolerance, settle, or jump, at every dither place,
-// with rows not a multiple of eight wide and a top byte that is not part of the colour.
-TEST_F(GifWriterTest, TheVectorLoopsWriteWhatThePortableOnesWrite) {
-    const int w = 61, h = 19, frames = 12;
+// Frames of random colours (greys on both sides of the tint limit among them) whose pixels hold still, drift within
+// the tolerance, settle, or jump, with a top byte that is not part of the colour.
+std::vector<std::vector<std::uint32_t>> driftingFrames(int w, int h, int frames) {
     std::mt19937 random(7);
     std::vector<std::vector<std::uint32_t>> pictures;
     std::vector<std::uint32_t> now(static_cast<std::size_t>(w * h));
@@ -267,19 +265,56 @@ TEST_F(GifWriterTest, TheVectorLoopsWriteWhatThePortableOnesWrite) {
         for (auto& px : argb) px |= (random() & 0xFFu) << 24;
         pictures.push_back(argb);
     }
-    auto written = [&](bool portable) {
-        {
-            GifWriter gif(path, w, h);
-            if (portable) gif.usePortableLoops();
-            for (const auto& picture : pictures) gif.addFrame(picture.data(), w * 4, 10);
-            gif.finish();
-        }
-        std::ifstream in(path, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+    return pictures;
+}
+
+// Every value of each channel, every grey of each sum and both sides of the tint limit, each at all 16 places of
+// the dither pattern (a value on four columns, bands of four rows), drawn over black and over white so every
+// pixel is drawn for its own colour once at least.
+std::vector<std::vector<std::uint32_t>> everyValueFrames(int w, int h) {
+    auto rgb = [](int r, int g, int b) {
+        auto c = [](int v) { return static_cast<std::uint32_t>(std::min(v, 255)); };
+        return 0xFF000000u | c(r) << 16 | c(g) << 8 | c(b);
     };
-    const auto portable = written(true), vector = written(false);
-    EXPECT_GT(portable.size(), 1000u);
-    EXPECT_EQ(vector, portable);
+    std::vector<std::uint32_t> sweep(static_cast<std::size_t>(w * h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int v = x / 4;
+            const std::uint32_t bands[] = {rgb(v, 255 - v, 128), rgb(64, v, 255 - v), rgb(255 - v, 192, v),
+                                           rgb(v, v, v),         rgb(v, v, v + 1),    rgb(v, v + 1, v + 1),
+                                           rgb(v, v + 6, v),     rgb(v + 7, v, v)};
+            sweep[static_cast<std::size_t>(y * w + x)] = bands[y / 4 % 8];
+        }
+    const std::vector<std::uint32_t> black(sweep.size(), 0xFF000000u), white(sweep.size(), 0xFFFFFFFFu);
+    return {black, sweep, white, sweep};
+}
+
+// The AVX2 loops against the portable ones, byte for byte, with rows not a multiple of eight wide too.
+TEST_F(GifWriterTest, TheVectorLoopsWriteWhatThePortableOnesWrite) {
+    const struct {
+        const char* what;
+        int w, h;
+        std::vector<std::vector<std::uint32_t>> pictures;
+    } cases[] = {
+        {"pixels that hold still, drift, settle or jump", 61, 19, driftingFrames(61, 19, 12)},
+        {"every value at every dither place", 1024, 32, everyValueFrames(1024, 32)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto written = [&](bool portable) {
+            {
+                GifWriter gif(path, c.w, c.h);
+                if (portable) gif.usePortableLoops();
+                for (const auto& picture : c.pictures) gif.addFrame(picture.data(), c.w * 4, 10);
+                gif.finish();
+            }
+            std::ifstream in(path, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        const auto portable = written(true), vector = written(false);
+        EXPECT_GT(portable.size(), 1000u);
+        EXPECT_EQ(vector, portable);
+    }
 }
 
 TEST_F(GifWriterTest, AFileThatCannotBeOpenedIsAnError) {
