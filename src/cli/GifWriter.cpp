@@ -222,11 +222,17 @@ __attribute__((target("avx2"))) int drawRowAvx2(const std::uint32_t* row, std::u
     for (; x + 8 <= width; x += 8) {
         const __m256i p = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x)), colour);
         const __m256i was = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(reference + x));
-        const __m256i settled = _mm256_cmpeq_epi32(p, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(last + x)));
+        const __m256i same = _mm256_cmpeq_epi32(p, was);
+        const __m256i previous = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(last + x));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(last + x), p);
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(same)) == 0xFF) {  // all as drawn: the common still block
+            std::memcpy(out + x, before + x, 8);
+            continue;
+        }
+        const __m256i settled = _mm256_cmpeq_epi32(p, previous);
         const __m256i moved = _mm256_or_si256(_mm256_subs_epu8(p, was), _mm256_subs_epu8(was, p));
         const __m256i close = _mm256_cmpeq_epi32(_mm256_subs_epu8(moved, tolerance), _mm256_setzero_si256());
-        const __m256i keep = _mm256_or_si256(_mm256_cmpeq_epi32(p, was), _mm256_andnot_si256(settled, close));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(last + x), p);
+        const __m256i keep = _mm256_or_si256(same, _mm256_andnot_si256(settled, close));
         if (_mm256_movemask_ps(_mm256_castsi256_ps(keep)) == 0xFF) {
             std::memcpy(out + x, before + x, 8);
             continue;
