@@ -13,7 +13,17 @@
 // itself assumes no more than SSE2.
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define TRELVO_GIF_AVX2 1
+// GCC's AVX-512 intrinsics start some results from an undefined value, which its warnings take for a variable read
+// before it is set.
+#if !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #endif
 
 #include "cli/LzwEncoder.h"
@@ -269,6 +279,70 @@ __attribute__((target("avx2"))) int drawRowAvx2(const std::uint32_t* row, std::u
     _mm256_zeroupper();
     return x;
 }
+
+// The same sixteen pixels at a time where the processor has AVX-512 (its byte and word instructions): the lanes'
+// results as bit masks.
+__attribute__((target("avx512f,avx512bw"))) int drawRowAvx512(const std::uint32_t* row, std::uint32_t* reference,
+                                                              std::uint32_t* last, const std::uint8_t* before,
+                                                              std::uint8_t* out, int width, int y,
+                                                              const DitherTables& tables) {
+    const __m512i colour = _mm512_set1_epi32(0xFFFFFF), tolerance = _mm512_set1_epi8(kStillTolerance);
+    const __m512i byte = _mm512_set1_epi32(0xFF), ones8 = _mm512_set1_epi8(1), ones16 = _mm512_set1_epi16(1);
+    // Each level's first values at the lanes' places: the eight pixels' pattern, twice.
+    __m512i levelFrom[kLevels - 1];
+    for (int l = 0; l < kLevels - 1; ++l)
+        levelFrom[l] =
+            _mm512_broadcast_i64x4(_mm256_load_si256(reinterpret_cast<const __m256i*>(tables.levelFrom[y & 3][l])));
+    const __m512i offset =
+        _mm512_broadcast_i64x4(_mm256_load_si256(reinterpret_cast<const __m256i*>(tables.greyOffset[y & 3])));
+    const __m512i cubeWeights = _mm512_set1_epi32(36 << 16 | 6 << 8 | 1), sumWeights = _mm512_set1_epi32(0x00010101);
+    int x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m512i p = _mm512_and_si512(_mm512_loadu_si512(row + x), colour);
+        const __m512i was = _mm512_loadu_si512(reference + x);
+        const __mmask16 same = _mm512_cmpeq_epi32_mask(p, was);
+        const __m512i previous = _mm512_loadu_si512(last + x);
+        _mm512_storeu_si512(last + x, p);
+        if (same == 0xFFFF) {  // all as drawn: the common still block
+            std::memcpy(out + x, before + x, 16);
+            continue;
+        }
+        const __mmask16 settled = _mm512_cmpeq_epi32_mask(p, previous);
+        const __m512i moved = _mm512_or_si512(_mm512_subs_epu8(p, was), _mm512_subs_epu8(was, p));
+        const __mmask16 close =
+            _mm512_testn_epi32_mask(_mm512_subs_epu8(moved, tolerance), _mm512_subs_epu8(moved, tolerance));
+        const __mmask16 keep = same | (~settled & close);
+        if (keep == 0xFFFF) {
+            std::memcpy(out + x, before + x, 16);
+            continue;
+        }
+        const __m512i r = _mm512_srli_epi32(p, 16), g = _mm512_and_si512(_mm512_srli_epi32(p, 8), byte),
+                      b = _mm512_and_si512(p, byte);
+        const __m512i lo = _mm512_min_epi32(_mm512_min_epi32(r, g), b),
+                      hi = _mm512_max_epi32(_mm512_max_epi32(r, g), b);
+        const __mmask16 isGrey = _mm512_cmple_epi32_mask(_mm512_sub_epi32(hi, lo), _mm512_set1_epi32(kGreyTint));
+        // The grey as in the AVX2 loop: mean = sum / 3, k = (8 mean + offset) / 51, its palette index.
+        const __m512i sum = _mm512_madd_epi16(_mm512_maddubs_epi16(p, sumWeights), ones16);
+        const __m512i mean = _mm512_mulhi_epu16(sum, _mm512_set1_epi32(21846));
+        const __m512i k = _mm512_srli_epi32(
+            _mm512_mulhi_epu16(_mm512_add_epi32(_mm512_slli_epi32(mean, 3), offset), _mm512_set1_epi32(2571)), 1);
+        const __m512i k8 = _mm512_srli_epi32(k, 3);
+        const __m512i onRamp = _mm512_sub_epi32(_mm512_add_epi32(k, _mm512_set1_epi32(kCubeSize - 1)), k8);
+        const __m512i inCube = _mm512_mullo_epi16(k8, _mm512_set1_epi32(43));
+        const __m512i greyIndex =
+            _mm512_mask_blend_epi32(_mm512_testn_epi32_mask(k, _mm512_set1_epi32(7)), onRamp, inCube);
+        // The cube: each channel's level as the count of its levels' first values it reaches.
+        __m512i levels = _mm512_setzero_si512();
+        for (const __m512i& from : levelFrom)
+            levels = _mm512_mask_add_epi8(levels, _mm512_cmpge_epu8_mask(p, from), levels, ones8);
+        const __m512i cube = _mm512_madd_epi16(_mm512_maddubs_epi16(levels, cubeWeights), ones16);
+        const __m512i shown = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(before + x)));
+        const __m512i index = _mm512_mask_blend_epi32(keep, _mm512_mask_blend_epi32(isGrey, cube, greyIndex), shown);
+        _mm512_mask_storeu_epi32(reference + x, static_cast<__mmask16>(~keep), p);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm512_cvtepi32_epi8(index));
+    }
+    return x;
+}
 #endif
 
 }  // namespace
@@ -321,7 +395,11 @@ void GifWriter::addFrame(const std::uint32_t* pixels, int stride, int delay) {
             // (a branch per pixel would go either way at random across a moving picture).
 #if defined(TRELVO_GIF_AVX2)
             static const bool avx2 = __builtin_cpu_supports("avx2");
-            if (avx2 && !forcePortable_) x = drawRowAvx2(row, reference, last, before, out, width_, y, tables);
+            static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+            if (avx512 && widest_ >= Loops::Avx512)
+                x = drawRowAvx512(row, reference, last, before, out, width_, y, tables);
+            if (avx2 && widest_ >= Loops::Avx2)
+                x += drawRowAvx2(row + x, reference + x, last + x, before + x, out + x, width_ - x, y, tables);
 #endif
             for (; x + 16 <= width_; x += 16) {
                 const unsigned kept = keptOf(x) | keptOf(x + 4) << 4 | keptOf(x + 8) << 8 | keptOf(x + 12) << 12;

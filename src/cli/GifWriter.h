@@ -30,8 +30,10 @@ public:
     // Writes the last frame and the trailer, and closes the file; throws when writing failed.
     void finish();
 
-    // The SSE2 and one-by-one loops even where the processor has AVX2 (for tests: both must write the same bytes).
-    void usePortableLoops() { forcePortable_ = true; }
+    // The widest loops used where the processor has them (for tests: each must write the bytes that the portable
+    // ones, SSE2 and one by one, write).
+    enum class Loops { Portable, Avx2, Avx512 };
+    void useLoopsUpTo(Loops widest) { widest_ = widest; }
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -62,7 +64,8 @@ private:
     std::vector<std::uint32_t> reference_;  // each pixel's colour when its index in pending_ was chosen
     std::vector<std::uint32_t> last_;       // each pixel's colour in the latest frame
     int pendingDelay_ = 0;
-    bool anyShown_ = false, anyPending_ = false, failed_ = false, forcePortable_ = false;
+    bool anyShown_ = false, anyPending_ = false, failed_ = false;
+    Loops widest_ = Loops::Avx512;
 };
 
 }  // namespace cli

@@ -289,7 +289,8 @@ std::vector<std::vector<std::uint32_t>> everyValueFrames(int w, int h) {
     return {black, sweep, white, sweep};
 }
 
-// The AVX2 loops against the portable ones, byte for byte, with rows not a multiple of eight wide too.
+// The AVX2 and AVX-512 loops against the portable ones, byte for byte, with rows not a multiple of eight or sixteen
+// wide too.
 TEST_F(GifWriterTest, TheVectorLoopsWriteWhatThePortableOnesWrite) {
     const struct {
         const char* what;
@@ -299,21 +300,23 @@ TEST_F(GifWriterTest, TheVectorLoopsWriteWhatThePortableOnesWrite) {
         {"pixels that hold still, drift, settle or jump", 61, 19, driftingFrames(61, 19, 12)},
         {"every value at every dither place", 1024, 32, everyValueFrames(1024, 32)},
     };
+    using Loops = GifWriter::Loops;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto written = [&](bool portable) {
+        auto written = [&](Loops widest) {
             {
                 GifWriter gif(path, c.w, c.h);
-                if (portable) gif.usePortableLoops();
+                gif.useLoopsUpTo(widest);
                 for (const auto& picture : c.pictures) gif.addFrame(picture.data(), c.w * 4, 10);
                 gif.finish();
             }
             std::ifstream in(path, std::ios::binary);
             return std::string(std::istreambuf_iterator<char>(in), {});
         };
-        const auto portable = written(true), vector = written(false);
+        const auto portable = written(Loops::Portable);
         EXPECT_GT(portable.size(), 1000u);
-        EXPECT_EQ(vector, portable);
+        EXPECT_TRUE(written(Loops::Avx2) == portable) << "AVX2";
+        EXPECT_TRUE(written(Loops::Avx512) == portable) << "AVX-512";
     }
 }
 
