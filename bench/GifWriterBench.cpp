@@ -15,11 +15,11 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "WalkScenario.h"
 #include "cli/GifDecoder.h"
 #include "cli/Scenario.h"
 #include "cli/Simulation.h"
@@ -27,14 +27,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr const char* kWalk60 = R"({
-  "screen": [320, 480], "duration": 60,
-  "defaults": {"contact": "5550123", "message": "Please call me.", "name": "Ann Lee", "firstRun": "no"},
-  "accelerometer": [{"from": 0, "to": 60, "sway": {"amplitude": 0.06, "period": 1.1, "noise": 0.03, "seed": 1}}],
-  "location": [{"from": 0, "to": 60, "walk": {"start": [47.3769, 8.5417], "bearing": 30, "speed": 1.2}}],
-  "actions": [{"at": 2, "tap": "startBtn"}, {"at": 30, "alert": "Close"}]
-})";
 
 fs::path scratch(const std::string& what) {
     return fs::temp_directory_path() / ("trelvo-gifbench-" + what + "-" + std::to_string(::getpid()) + ".gif");
@@ -54,7 +46,7 @@ Frames walkFrames() {
     cli::RunOptions options;
     options.animation = gif;
     std::ostringstream journal;
-    cli::runScenario(cli::parseScenario(kWalk60, "walk60.json"), options, journal);
+    cli::runScenario(cli::parseScenario(bench::walk(60), "walk60.json"), options, journal);
     auto decoded = testing_support::decodeGif(gif.string());
     Frames frames{decoded.width, decoded.height, {}, {}, fs::file_size(gif)};
     fs::remove(gif);

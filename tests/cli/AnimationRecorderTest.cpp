@@ -7,8 +7,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,11 +21,6 @@
 namespace {
 
 using cli::AnimationRecorder;
-
-std::string bytesOf(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 // The screen as the recorder sees it, rows without padding.
 std::vector<std::uint32_t> screenPixels() {
@@ -74,7 +67,7 @@ TEST(AnimationRecorderTest, WritesEveryFrameCapturedAsEncodingEachInTurnWould) {
 
     const auto gif = testing_support::decodeGif(recorded.string());
     EXPECT_EQ(gif.frames.size(), static_cast<std::size_t>(kFrames));
-    EXPECT_TRUE(bytesOf(recorded) == bytesOf(oneByOne)) << "the files differ";
+    EXPECT_TRUE(testing_support::readAll(recorded) == testing_support::readAll(oneByOne)) << "the files differ";
 }
 
 TEST(AnimationRecorderTest, ARecorderThatDoesNotFinishLeavesNoFile) {
